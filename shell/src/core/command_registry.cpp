@@ -1,0 +1,93 @@
+#include "core/command_registry.h"
+
+#include <fmt/format.h>
+
+#include <limits>
+#include <memory>
+#include <stdexcept>
+
+namespace tolvane {
+
+void CommandRegistry::register_command(std::string name, CommandMode mode, CommandHandler handler) {
+  if (commands_.contains(name)) {
+    throw std::logic_error(fmt::format("命令重复注册：{}", name));
+  }
+  commands_.emplace(std::move(name), Entry{mode, std::move(handler)});
+}
+
+void CommandRegistry::dispatch(std::string_view name, std::string args_json, Reply reply) const {
+  const auto it = commands_.find(name);
+  if (it == commands_.end()) {
+    reply(std::unexpected(fmt::format("未知命令：{}", name)));
+    return;
+  }
+  const Entry& entry = it->second;
+  if (entry.mode == CommandMode::Sync) {
+    reply(entry.handler(args_json));
+    return;
+  }
+  // The handler copy keeps the command alive even if the registry is torn
+  // down while a task is in flight at exit.
+  workers_.post(
+      [this, handler = entry.handler, args = std::move(args_json), reply = std::move(reply)]() mutable {
+        auto result = std::make_shared<CommandResult>(handler(args));
+        main_.post([reply = std::move(reply), result] { reply(std::move(*result)); });
+      });
+}
+
+namespace {
+
+std::string_view type_name(ArgType type) {
+  switch (type) {
+    case ArgType::U32: return "无符号 32 位整数";
+    case ArgType::Text:
+    case ArgType::OptionalText: return "文本";
+    case ArgType::Bool: return "布尔值";
+    case ArgType::Object: return "对象";
+  }
+  return "?";
+}
+
+bool matches(const Json& value, ArgType type) {
+  switch (type) {
+    case ArgType::U32:
+      return value.is_number_unsigned() &&
+             value.get<std::uint64_t>() <= std::numeric_limits<std::uint32_t>::max();
+    case ArgType::Text: return value.is_string();
+    case ArgType::OptionalText: return value.is_string() || value.is_null();
+    case ArgType::Bool: return value.is_boolean();
+    case ArgType::Object: return value.is_object();
+  }
+  return false;
+}
+
+}  // namespace
+
+std::expected<Json, std::string> read_args(std::string_view command, std::string_view args_json,
+                                           std::span<const ArgSpec> specs) {
+  Json args = args_json.empty() ? Json::object() : Json::parse(args_json, nullptr, false);
+  if (args.is_discarded() || !args.is_object()) {
+    return std::unexpected(fmt::format("命令 {} 的参数无效：需要一个 JSON 对象", command));
+  }
+  for (const ArgSpec& spec : specs) {
+    const auto it = args.find(spec.name);
+    if (it == args.end()) {
+      if (spec.type == ArgType::OptionalText) continue;
+      return std::unexpected(fmt::format("命令 {} 缺少参数 {}", command, spec.name));
+    }
+    if (!matches(*it, spec.type)) {
+      return std::unexpected(
+          fmt::format("命令 {} 的参数 {} 类型错误：需要{}", command, spec.name, type_name(spec.type)));
+    }
+  }
+  return args;
+}
+
+std::string to_reply(const Json& value) {
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+std::string to_reply(const OrderedJson& value) {
+  return value.dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
+}
+
+}  // namespace tolvane

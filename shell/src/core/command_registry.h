@@ -1,0 +1,82 @@
+#pragma once
+#include <expected>
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/task_runner.h"
+
+namespace tolvane {
+
+using Json = nlohmann::json;
+using OrderedJson = nlohmann::ordered_json;
+
+// A command answers a JSON text (the serialised answer) or fails with a text
+// that the page receives unchanged as the rejection reason.
+using CommandResult = std::expected<std::string, std::string>;
+
+enum class CommandMode {
+  Sync,   // runs to completion on the main thread, so sync commands never overlap
+  Async,  // runs on the worker pool; its answer is delivered on the main thread
+};
+
+enum class ArgType {
+  U32,           // whole number 0..4294967295
+  Text,          // string
+  OptionalText,  // string, null or absent
+  Bool,
+  Object,
+};
+
+struct ArgSpec {
+  std::string_view name;
+  ArgType type;
+};
+
+// The page sends one JSON object of named arguments. `args_json` is that
+// object's text exactly as the page sent it: most commands read it with
+// `read_args`, a command with a large argument may decode it itself.
+using CommandHandler = std::function<CommandResult(std::string_view args_json)>;
+
+class CommandRegistry {
+ public:
+  using Reply = std::function<void(CommandResult)>;
+
+  // `main` runs work on the window's thread, `workers` is the pool of the
+  // asynchronous commands.
+  CommandRegistry(TaskRunner& main, TaskRunner& workers) : main_(main), workers_(workers) {}
+
+  // A duplicate name is a programming error caught at start-up: throws
+  // std::logic_error.
+  void register_command(std::string name, CommandMode mode, CommandHandler handler);
+
+  // Call on the main thread. `reply` is always called exactly once, on the
+  // main thread (for sync commands before dispatch returns).
+  void dispatch(std::string_view name, std::string args_json, Reply reply) const;
+
+  bool contains(std::string_view name) const { return commands_.contains(name); }
+
+ private:
+  struct Entry {
+    CommandMode mode;
+    CommandHandler handler;
+  };
+  TaskRunner& main_;
+  TaskRunner& workers_;
+  std::map<std::string, Entry, std::less<>> commands_;
+};
+
+// Parses the argument object and checks every listed argument's presence and
+// type before a command acts. Arguments not listed are passed through. Fails
+// with a text naming the command and the argument.
+std::expected<Json, std::string> read_args(std::string_view command, std::string_view args_json,
+                                           std::span<const ArgSpec> specs);
+
+// Serialises an answer for a command reply.
+std::string to_reply(const Json& value);
+std::string to_reply(const OrderedJson& value);
+
+}  // namespace tolvane
