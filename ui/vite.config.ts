@@ -1,0 +1,46 @@
+import { fileURLToPath, URL } from 'node:url';
+import { defineConfig } from 'vitest/config';
+import vue from '@vitejs/plugin-vue';
+import Components from 'unplugin-vue-components/vite';
+import { ArcoResolver } from 'unplugin-vue-components/resolvers';
+import { makeBuildVersion, versionFile } from './build/version-plugin';
+
+const build = makeBuildVersion();
+
+export default defineConfig({
+  base: '/',
+  plugins: [
+    vue(),
+    // Components used in templates are imported one by one with their own
+    // styles, which keeps the sign-in page small.
+    Components({
+      dirs: [],
+      dts: false,
+      resolvers: [ArcoResolver({ sideEffect: true, resolveIcons: true })],
+    }),
+    versionFile(build),
+  ],
+  define: {
+    __APP_BUILD_VERSION__: JSON.stringify(build.version),
+  },
+  resolve: {
+    alias: {
+      '@': fileURLToPath(new URL('.', import.meta.url)),
+    },
+  },
+  build: {
+    outDir: fileURLToPath(new URL('../dist-desktop', import.meta.url)),
+    emptyOutDir: true,
+    assetsDir: 'assets',
+    target: 'es2020',
+    chunkSizeWarningLimit: 1500,
+  },
+  server: {
+    port: 5173,
+  },
+  test: {
+    environment: 'happy-dom',
+    include: ['**/*.test.ts'],
+    exclude: ['node_modules/**', 'e2e/**'],
+  },
+});
