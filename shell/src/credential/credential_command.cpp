@@ -33,7 +33,8 @@ CommandResult remembered_password(CredentialStore& store, std::string_view args_
   if (action == "get") {
     auto password = store.read(mobile);
     if (!password) return std::unexpected(std::move(password.error()));
-    return to_reply(Json{{"password", *password ? Json(**password) : Json(nullptr)}});
+    const std::optional<std::string>& remembered = *password;
+    return to_reply(Json{{"password", remembered.has_value() ? Json(*remembered) : Json(nullptr)}});
   }
   if (action == "set") {
     // Only "set" needs the password; its absence fails like any missing argument.

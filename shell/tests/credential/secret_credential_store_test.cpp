@@ -7,6 +7,7 @@
 #include "core/product.h"
 #include "credential/credential_command.h"
 #include "credential/system_credential_store.h"
+#include "store_outcome.h"
 
 // Runs against a real Secret Service (see with-secret-service), except the
 // Unavailable case, which is run with no session bus at all.
@@ -31,15 +32,6 @@ int product_items() {
   const int count = static_cast<int>(g_list_length(items));
   g_list_free_full(items, g_object_unref);
   return count;
-}
-
-// Outcomes as one comparable text each, so a failure shows the system's text.
-std::string outcome(const std::expected<void, std::string>& done) {
-  return done ? "ok" : "error " + done.error();
-}
-std::string outcome(const std::expected<std::optional<std::string>, std::string>& read) {
-  if (!read) return "error " + read.error();
-  return *read ? "password " + **read : "none";
 }
 
 TEST(SecretCredentialStore, StoresReadsReplacesAndClears) {

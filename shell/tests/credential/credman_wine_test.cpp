@@ -1,0 +1,72 @@
+// The Credential Manager backend against the real advapi32 credential
+// functions (under Wine on this machine). Plain checks: no test framework is
+// cross-compiled for Windows.
+// clang-format off
+#include <windows.h>
+#include <wincred.h>
+// clang-format on
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "credential/system_credential_store.h"
+#include "platform/windows/credman_credential_store.h"
+#include "store_outcome.h"
+
+using tolvane::outcome;
+
+namespace {
+
+int failures = 0;
+
+void check(bool ok, const char* what, const std::string& got) {
+  std::printf("%s %s (%s)\n", ok ? "ok  " : "FAIL", what, got.c_str());
+  if (!ok) ++failures;
+}
+
+void expect(const std::string& got, const std::string& want, const char* what) {
+  check(got == want, what, got);
+}
+
+// What the system itself holds under the product's target name.
+std::string system_entry() {
+  CREDENTIALW* raw = nullptr;
+  if (!CredReadW(tolvane::credman_target_name(), CRED_TYPE_GENERIC, 0, &raw)) {
+    return GetLastError() == ERROR_NOT_FOUND ? "none" : "error";
+  }
+  std::unique_ptr<CREDENTIALW, decltype(&CredFree)> credential(raw, &CredFree);
+  std::wstring_view user(credential->UserName != nullptr ? credential->UserName : L"");
+  return "user " + std::string(user.begin(), user.end()) +
+         (credential->Persist == CRED_PERSIST_LOCAL_MACHINE ? " persisted" : " not persisted");
+}
+
+}  // namespace
+
+int main() {
+  const auto store = tolvane::make_system_credential_store();
+  expect(outcome(store->clear()), "ok", "clear with nothing stored");
+  expect(outcome(store->read("13800000001")), "none", "read with nothing stored");
+
+  const std::string password = "密码 with spaces \"and\" quotes";
+  expect(outcome(store->store("13800000001", password)), "ok", "store");
+  expect(outcome(store->read("13800000001")), "password " + password, "read back");
+  expect(outcome(store->read("13800000002")), "none", "read for another number");
+  expect(system_entry(), "user 13800000001 persisted", "system entry");
+
+  expect(outcome(store->store("13800000002", "second")), "ok", "store for a new number");
+  expect(outcome(store->read("13800000002")), "password second", "read the new number");
+  expect(outcome(store->read("13800000001")), "none", "the old number is forgotten");
+  expect(system_entry(), "user 13800000002 persisted", "one system entry");
+
+  expect(outcome(store->store("13800000002", "")), "ok", "store an empty password");
+  expect(outcome(store->read("13800000002")), "password ", "read the empty password");
+
+  expect(outcome(store->clear()), "ok", "clear");
+  expect(outcome(store->read("13800000002")), "none", "read after clear");
+  expect(system_entry(), "none", "no system entry");
+  expect(outcome(store->clear()), "ok", "clear again");
+
+  std::printf("%s\n", failures == 0 ? "all passed" : "FAILED");
+  return failures == 0 ? 0 : 1;
+}
