@@ -48,10 +48,16 @@ CommandResult remembered_password(CredentialStore& store, std::string_view args_
   return std::unexpected(fmt::format("不支持的操作 {}，只能是 get、set 或 clear", action));
 }
 
+void register_credential_commands(CommandRegistry& registry, std::shared_ptr<CredentialStore> store) {
+  registry.register_command(std::string(command_name), CommandMode::Async,
+                            [store = std::move(store)](std::string_view args_json) {
+                              return remembered_password(*store, args_json);
+                            });
+}
+
 void register_credential_commands(CommandRegistry& registry, CredentialStore& store) {
-  registry.register_command(
-      std::string(command_name), CommandMode::Async,
-      [&store](std::string_view args_json) { return remembered_password(store, args_json); });
+  // An aliasing pointer that owns nothing: the caller keeps the store alive.
+  register_credential_commands(registry, std::shared_ptr<CredentialStore>(std::shared_ptr<void>(), &store));
 }
 
 }  // namespace tolvane

@@ -118,5 +118,20 @@ TEST(RememberedPassword, RunsOnTheWorkerPoolAndAnswersThroughTheRegistry) {
   EXPECT_EQ(reply, CommandResult(R"({"password":"pw"})"));
 }
 
+TEST(RememberedPassword, TheOwningRegistrationKeepsItsStoreAlive) {
+  InlineRunner inline_runner;
+  CommandRegistry registry(inline_runner, inline_runner);
+  auto store = std::make_shared<FakeCredentialStore>();
+  const std::weak_ptr<FakeCredentialStore> watched = store;
+  register_credential_commands(registry, std::move(store));
+  EXPECT_FALSE(watched.expired());
+
+  std::optional<CommandResult> reply;
+  registry.dispatch("remembered_password", R"({"action":"set","mobile":"1","password":"pw"})",
+                    [&](CommandResult r) { reply = std::move(r); });
+  EXPECT_EQ(reply, CommandResult("null"));
+  EXPECT_EQ(watched.lock()->entry, (Entry{"1", "pw"}));
+}
+
 }  // namespace
 }  // namespace tolvane
