@@ -1,0 +1,197 @@
+#include "platform/linux/cups_print_device.h"
+
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <fmt/format.h>
+
+#include <cmath>
+#include <utility>
+
+namespace tolvane {
+
+namespace {
+
+constexpr double kDefaultDpi = 203;
+constexpr double kPointsPerMm = 72.0 / 25.4;
+
+std::string last_error() {
+  const char* text = cupsLastErrorString();
+  return text && *text ? text : ippErrorString(cupsLastError());
+}
+
+cairo_status_t append_to(void* closure, const unsigned char* data, unsigned int length) {
+  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+// Millimetres from tenths, without a trailing ".0" (CUPS reads both).
+std::string mm_text(std::int16_t tenths) {
+  return tenths % 10 == 0 ? fmt::format("{}", tenths / 10) : fmt::format("{:.1f}", tenths / 10.0);
+}
+
+}  // namespace
+
+void CupsPrintDevice::SurfaceDeleter::operator()(cairo_surface_t* surface) const {
+  cairo_surface_destroy(surface);
+}
+void CupsPrintDevice::CairoDeleter::operator()(cairo_t* cr) const {
+  cairo_destroy(cr);
+}
+
+CupsPrintDevice::~CupsPrintDevice() {
+  do_delete_dc();
+  do_close_printer();
+}
+
+std::expected<std::vector<std::string>, std::string> CupsPrintDevice::do_list_printers() {
+  // Asking the server directly lists exactly its queues, without a network
+  // browse that would add seconds and printers the store does not own.
+  ipp_t* request = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "printer-name");
+  std::unique_ptr<ipp_t, decltype(&ippDelete)> response(cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/"),
+                                                        &ippDelete);
+  std::vector<std::string> names;
+  // A server without queues answers "not found".
+  if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) return names;
+  if (!response || cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) return std::unexpected(last_error());
+  for (ipp_attribute_t* attr = ippFirstAttribute(response.get()); attr;
+       attr = ippNextAttribute(response.get())) {
+    const char* attr_name = ippGetName(attr);
+    if (attr_name && std::string_view(attr_name) == "printer-name") {
+      if (const char* value = ippGetString(attr, 0, nullptr)) names.emplace_back(value);
+    }
+  }
+  return names;
+}
+
+std::expected<void, std::string> CupsPrintDevice::do_open_printer(const std::string& name) {
+  do_close_printer();
+  dest_.reset(cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.c_str(), nullptr));
+  if (!dest_) {
+    return std::unexpected(cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND ||
+                                   cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE
+                               ? fmt::format("找不到打印机 {}（{}）", name, last_error())
+                               : last_error());
+  }
+  return {};
+}
+
+long CupsPrintDevice::do_device_mode_size() {
+  return dest_ ? static_cast<long>(sizeof(PageSettings)) : 0;
+}
+
+long CupsPrintDevice::do_read_device_mode(long size) {
+  if (!dest_) return 0;
+  info_.reset(cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest_.get()));
+  if (!info_) return 0;
+  dpi_ = kDefaultDpi;
+  ipp_attribute_t* resolution =
+      cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest_.get(), info_.get(), "printer-resolution");
+  if (resolution && ippGetValueTag(resolution) == IPP_TAG_RESOLUTION) {
+    int y = 0;
+    ipp_res_t units = IPP_RES_PER_INCH;
+    const int x = ippGetResolution(resolution, 0, &y, &units);
+    if (x > 0) dpi_ = units == IPP_RES_PER_CM ? x * 2.54 : x;
+  }
+  return size;
+}
+
+void CupsPrintDevice::do_set_page_settings(const PageSettings& settings) {
+  page_ = settings;
+}
+
+bool CupsPrintDevice::do_create_dc() {
+  if (!dest_ || page_.paper_width <= 0 || page_.paper_length <= 0) return false;
+  pdf_.clear();
+  pages_ = 0;
+  surface_.reset(cairo_pdf_surface_create_for_stream(
+      &append_to, &pdf_, page_.paper_width / 10.0 * kPointsPerMm, page_.paper_length / 10.0 * kPointsPerMm));
+  if (cairo_surface_status(surface_.get()) != CAIRO_STATUS_SUCCESS) return false;
+  cr_.reset(cairo_create(surface_.get()));
+  return cairo_status(cr_.get()) == CAIRO_STATUS_SUCCESS;
+}
+
+int CupsPrintDevice::do_start_doc(const DocInfo& info) {
+  if (!cr_) return 0;
+  // The queue receives a finished PDF; the "RAW" of the job description has
+  // no CUPS counterpart, so it only matters on the Windows spooler.
+  title_ = info.doc_name;
+  const std::string page_size =
+      fmt::format("Custom.{}x{}mm", mm_text(page_.paper_width), mm_text(page_.paper_length));
+  cups_option_t* options = nullptr;
+  int count = cupsAddOption("PageSize", page_size.c_str(), 0, &options);
+  job_id_ = cupsCreateJob(CUPS_HTTP_DEFAULT, dest_->name, title_.c_str(), count, options);
+  cupsFreeOptions(count, options);
+  return job_id_ > 0 ? job_id_ : 0;
+}
+
+int CupsPrintDevice::do_start_page() {
+  return job_id_ > 0 && cr_ ? 1 : 0;
+}
+
+int CupsPrintDevice::do_draw(const DibBitmap& bitmap) {
+  if (!cr_) return -1;
+  const int width = static_cast<int>(bitmap.width);
+  const int height = static_cast<int>(bitmap.height);
+  // RGB24 is blue, green, red and an ignored byte on little-endian machines:
+  // the device bitmap as it stands, only stored bottom-up.
+  std::unique_ptr<cairo_surface_t, SurfaceDeleter> image(cairo_image_surface_create_for_data(
+      const_cast<unsigned char*>(bitmap.bytes.data()), CAIRO_FORMAT_RGB24, width, height, width * 4));
+  if (cairo_surface_status(image.get()) != CAIRO_STATUS_SUCCESS) return -1;
+  cairo_t* cr = cr_.get();
+  cairo_save(cr);
+  const double scale = 72.0 / dpi_;
+  cairo_scale(cr, scale, -scale);
+  cairo_translate(cr, 0, -height);
+  cairo_set_source_surface(cr, image.get(), 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+  cairo_rectangle(cr, 0, 0, width, height);
+  cairo_fill(cr);
+  cairo_restore(cr);
+  return cairo_status(cr) == CAIRO_STATUS_SUCCESS ? height : -1;
+}
+
+bool CupsPrintDevice::do_end_page() {
+  if (!cr_) return false;
+  cairo_show_page(cr_.get());
+  ++pages_;
+  return cairo_status(cr_.get()) == CAIRO_STATUS_SUCCESS;
+}
+
+bool CupsPrintDevice::do_end_doc() {
+  if (job_id_ <= 0) return false;
+  const int job = std::exchange(job_id_, 0);
+  bool sent = false;
+  if (cr_ && pages_ > 0) {
+    cr_.reset();
+    cairo_surface_finish(surface_.get());
+    if (cairo_surface_status(surface_.get()) == CAIRO_STATUS_SUCCESS &&
+        cupsStartDocument(CUPS_HTTP_DEFAULT, dest_->name, job, title_.c_str(), CUPS_FORMAT_PDF, 1) ==
+            HTTP_STATUS_CONTINUE) {
+      sent = cupsWriteRequestData(CUPS_HTTP_DEFAULT, pdf_.data(), pdf_.size()) == HTTP_STATUS_CONTINUE;
+      sent = cupsFinishDocument(CUPS_HTTP_DEFAULT, dest_->name) == IPP_STATUS_OK && sent;
+    }
+  }
+  // A job without a page, or one whose data did not arrive, must not stay
+  // held in the queue.
+  if (!sent) cupsCancelJob2(CUPS_HTTP_DEFAULT, dest_->name, job, 0);
+  return sent;
+}
+
+void CupsPrintDevice::do_delete_dc() {
+  cr_.reset();
+  surface_.reset();
+  pdf_.clear();
+  pdf_.shrink_to_fit();
+}
+
+void CupsPrintDevice::do_close_printer() {
+  info_.reset();
+  dest_.reset();
+}
+
+std::shared_ptr<PrintDevice> make_platform_print_device() {
+  return std::make_shared<CupsPrintDevice>();
+}
+
+}  // namespace tolvane
