@@ -253,6 +253,36 @@ TEST_F(Engine, CommandsAnswerJson) {
   EXPECT_EQ(state_.current_version(), builtin);
 }
 
+TEST_F(Engine, InstallsWhatThePublishToolMade) {
+  TempDir work;
+  const fs::path dist = work.path() / "dist";
+  testing::write_file(dist / "index.html", "<!doctype html><p>published</p>");
+  testing::write_file(dist / "version.json",
+                      std::string("{\"version\": \"") + newer + "\", \"built_at\": \"x\"}");
+  testing::write_file(dist / "assets/index.0123abcd.js", "export {};");
+  const std::string keys = (work.path() / "keys").string();
+  testing::run_command(testing::tool("update-key") + " generate " + keys);
+  context_.public_key =
+      testing::run_command(testing::tool("update-key") + " setting " + keys + "/update.pub");
+  const fs::path releases = work.path() / "releases";
+  testing::run_command(testing::tool("publish-bundle") + " --key " + keys +
+                       "/update.key --notes '界面更新' " + dist.string() + " " + releases.string() + " " +
+                       server_.origin() + "/desktop/ >/dev/null");
+  const std::string archive = std::string("tolvane-ui-") + newer + ".zip";
+  server_.set("/desktop/frontend/latest.json", {200, read_file(releases / "frontend/latest.json")});
+  server_.set("/desktop/frontend/" + archive, {200, read_file(releases / "frontend" / archive)});
+
+  const auto offered = check_frontend_update(state_).value();
+  ASSERT_TRUE(offered);
+  EXPECT_EQ(offered->notes, "界面更新");
+  EXPECT_EQ(offered->url, server_.origin() + "/desktop/frontend/" + archive);
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(download_and_activate(context_).value(), newer);
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(read_file(state_.hot_root() / newer / "index.html"), "<!doctype html><p>published</p>");
+  EXPECT_EQ(read_file(state_.hot_root() / newer / "assets/index.0123abcd.js"), "export {};");
+}
+
 class PlainHttpEngine : public Engine {
  protected:
   PlainHttpEngine() : Engine(TestServer::Scheme::Http) {}

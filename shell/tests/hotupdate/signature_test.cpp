@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-
 #include "update_test_support.h"
 
 namespace tolvane {
@@ -60,16 +57,8 @@ TEST(Signature, VerifiesOnlyTheSignedBytesWithTheRightKey) {
 // byte of the format.
 TEST(Signature, AgreesWithTheKeyTool) {
   TempDir dir;
-  const std::string tool = TOLVANE_UPDATE_KEY_TOOL;
-  const auto run = [](const std::string& command) {
-    std::string out;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    char buffer[512];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-    EXPECT_EQ(::pclose(pipe), 0) << command;
-    while (!out.empty() && out.back() == '\n') out.pop_back();
-    return out;
-  };
+  const std::string tool = testing::tool("update-key");
+  const auto run = testing::run_command;
   const std::string keys = (dir.path() / "keys").string();
   run(tool + " generate " + keys);
   const std::string setting = run(tool + " setting " + keys + "/update.pub");

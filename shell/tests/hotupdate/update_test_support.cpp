@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -177,6 +178,21 @@ std::vector<ZipEntry> crash_bundle_entries(std::string_view version) {
       {"assets/app.bin", asset, false},
       {"version.json", "{\"version\":\"" + std::string(version) + "\"}"},
   };
+}
+
+std::string run_command(const std::string& command) {
+  std::string out;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) throw std::runtime_error("popen failed: " + command);
+  char buffer[512];
+  while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+  if (::pclose(pipe) != 0) throw std::runtime_error("command failed: " + command);
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
+std::string tool(const char* name) {
+  return std::string(TOLVANE_SOURCE_DIR) + "/tools/" + name;
 }
 
 std::string read_file(const fs::path& path) {

@@ -98,6 +98,13 @@ std::string bundle_zip(std::string_view version, bool with_version_json = true);
 std::string crash_index_html(std::string_view version);
 std::vector<ZipEntry> crash_bundle_entries(std::string_view version);
 
+// Runs a shell command, expecting success; answers its standard output
+// without trailing line breaks.
+std::string run_command(const std::string& command);
+
+// The repository's tools/<name>.
+std::string tool(const char* name);
+
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, std::string_view content);
 
