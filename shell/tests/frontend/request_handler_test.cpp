@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <thread>
 
 #include "frontend/request_handler.h"
 #include "temp_dir.h"
@@ -193,6 +195,40 @@ TEST(HandleRequest500, MimeThatIsNoHeaderValue) {
   ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(response.status, 500);
   EXPECT_EQ(response.headers.size(), 1u);
+}
+
+TEST(HandleRequest, EmptyStoredTypeFallsBackToOctetStream) {
+  const std::array entries{StoredEntry{"index.html", {"x", "text/html"}}, StoredEntry{"a.bin", {"a", ""}}};
+  const BuiltinStore store(entries);
+  const FrontendState state("0", "/unused", store, std::nullopt);
+  const auto response = handle_request(state, "/a.bin");
+  EXPECT_EQ(response.status, 200);
+  EXPECT_EQ(response.headers.front().second, "application/octet-stream");
+}
+
+// Requests on many threads while the active bundle is switched back and
+// forth: every answer is one whole index.html of either bundle.
+TEST(HandleRequest, ConcurrentRequestsDuringBundleSwitches) {
+  HotBundle hot;
+  FrontendState state("202612080348", "/unused", embedded_bundle(), std::nullopt);
+  const std::string builtin_body(embedded_bundle().find("index.html")->bytes);
+  const std::string hot_body = expected_body("hot:index.html", hot);
+  std::atomic<int> bad{0};
+  ::testing::internal::CaptureStdout();
+  {
+    std::vector<std::jthread> threads;
+    for (int t = 0; t < 4; ++t) {
+      threads.emplace_back([&] {
+        for (int i = 0; i < 200; ++i) {
+          const auto response = handle_request(state, "/member/list");
+          if (response.body_view() != builtin_body && response.body_view() != hot_body) ++bad;
+        }
+      });
+    }
+    for (int i = 0; i < 200; ++i) state.set_active(i % 2 ? std::nullopt : std::optional(hot.active()));
+  }
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(bad, 0);
 }
 
 TEST(HandleRequest, BuiltinBodiesAreViewsNotCopies) {
