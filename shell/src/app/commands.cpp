@@ -1,0 +1,13 @@
+#include "app/commands.h"
+
+#include "app/desktop_info.h"
+
+namespace tolvane {
+
+// One line per command module; each module's function takes from `app` what
+// its commands need (the registry, the frontend state, the pools).
+void register_all_commands(AppContext& app) {
+  register_desktop_info(app);
+}
+
+}  // namespace tolvane

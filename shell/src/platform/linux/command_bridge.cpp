@@ -1,0 +1,99 @@
+#include "platform/linux/command_bridge.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/linux/app_scheme.h"
+#include "platform/linux/gobject_ptr.h"
+
+// The page-side script, embedded from shell/bridge/bridge.js at build time.
+extern const char tolvane_bridge_js[];
+
+namespace tolvane::linux_host {
+
+namespace {
+
+constexpr const char* foreign_page_message = "只有 Tolvane 自己的页面可以调用桌面命令。";
+constexpr const char* malformed_message = "桌面命令调用无效：需要命令名和参数。";
+
+struct Bridge {
+  WebKitWebView* view;
+  const CommandRegistry& commands;
+};
+
+struct ReplyUnref {
+  void operator()(WebKitScriptMessageReply* reply) const { webkit_script_message_reply_unref(reply); }
+};
+
+bool from_app_origin(WebKitWebView* view) {
+  const char* uri = webkit_web_view_get_uri(view);
+  return uri != nullptr && g_str_has_prefix(uri, app_origin_prefix);
+}
+
+std::optional<std::string> string_property(JSCValue* object, const char* name) {
+  GObjectPtr<JSCValue> value(jsc_value_object_get_property(object, name));
+  if (!value || !jsc_value_is_string(value.get())) return std::nullopt;
+  std::unique_ptr<char, decltype(&g_free)> text(jsc_value_to_string(value.get()), g_free);
+  return std::string(text.get());
+}
+
+gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                    gpointer data) {
+  const auto& bridge = *static_cast<Bridge*>(data);
+  // Checked here as well as by the script's allow list: any page in the
+  // view can reach the message handler itself.
+  if (!from_app_origin(bridge.view)) {
+    webkit_script_message_reply_return_error_message(reply, foreign_page_message);
+    return TRUE;
+  }
+  std::optional<std::string> name;
+  std::optional<std::string> args;
+  if (jsc_value_is_object(message)) {
+    name = string_property(message, "name");
+    args = string_property(message, "args");
+  }
+  if (!name || !args) {
+    webkit_script_message_reply_return_error_message(reply, malformed_message);
+    return TRUE;
+  }
+  std::shared_ptr<WebKitScriptMessageReply> held(webkit_script_message_reply_ref(reply), ReplyUnref{});
+  auto context = share_ref(jsc_value_get_context(message));
+  // The answer travels as JSON text and the page parses it, so every reply
+  // is valid JSON by construction of to_reply().
+  bridge.commands.dispatch(*name, std::move(*args), [held, context](CommandResult result) {
+    if (result) {
+      GObjectPtr<JSCValue> value(jsc_value_new_string(context.get(), result->c_str()));
+      webkit_script_message_reply_return_value(held.get(), value.get());
+    } else {
+      webkit_script_message_reply_return_error_message(held.get(), result.error().c_str());
+    }
+  });
+  return TRUE;
+}
+
+void free_bridge(gpointer data, GClosure*) {
+  std::unique_ptr<Bridge> owned(static_cast<Bridge*>(data));
+}
+
+}  // namespace
+
+void install_command_bridge(WebKitUserContentManager* manager, WebKitWebView* view,
+                            const CommandRegistry& commands) {
+  static const char* const allow_list[] = {"app://localhost/*", nullptr};
+  WebKitUserScript* script =
+      webkit_user_script_new(tolvane_bridge_js, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+  webkit_user_content_manager_add_script(manager, script);
+  webkit_user_script_unref(script);
+
+  webkit_user_content_manager_register_script_message_handler_with_reply(manager, bridge_handler_name,
+                                                                         nullptr);
+  auto bridge = std::make_unique<Bridge>(Bridge{view, commands});
+  const std::string signal = std::string("script-message-with-reply-received::") + bridge_handler_name;
+  // The signal connection owns the bridge state and frees it with the manager.
+  g_signal_connect_data(manager, signal.c_str(), G_CALLBACK(on_message), bridge.release(), free_bridge,
+                        GConnectFlags{});
+}
+
+}  // namespace tolvane::linux_host

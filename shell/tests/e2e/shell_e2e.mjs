@@ -1,0 +1,202 @@
+// End-to-end check of the desktop shell: starts WebKitWebDriver, lets it
+// launch the shell, and drives the page served from the `app` scheme.
+// Usage: node shell_e2e.mjs /path/to/tolvane   (needs DISPLAY)
+import { spawn } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import assert from 'node:assert/strict';
+
+const shellBinary = process.argv[2];
+assert.ok(shellBinary, 'usage: shell_e2e.mjs TOLVANE_BINARY');
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+async function waitFor(what, probe, timeoutMs = 20000) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await probe();
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await sleep(50);
+  }
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+function processGone(pid) {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+    return stat.slice(stat.lastIndexOf(')') + 2).startsWith('Z');
+  } catch {
+    return true;
+  }
+}
+
+function childPids(pid) {
+  try {
+    return readFileSync(`/proc/${pid}/task/${pid}/children`, 'utf8').trim().split(/\s+/).filter(Boolean).map(Number);
+  } catch {
+    return [];
+  }
+}
+
+class WebDriver {
+  constructor(port) {
+    this.base = `http://127.0.0.1:${port}`;
+  }
+  async request(method, path, body) {
+    const response = await fetch(this.base + path, {
+      method,
+      headers: body === undefined ? {} : { 'content-type': 'application/json' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+      // A shell that never comes up must fail the test, not hang it.
+      signal: AbortSignal.timeout(60000),
+    });
+    const payload = await response.json();
+    if (!response.ok) {
+      throw new Error(`${method} ${path}: ${response.status} ${JSON.stringify(payload.value)}`);
+    }
+    return payload.value;
+  }
+  session(path) {
+    return `/session/${this.sessionId}${path}`;
+  }
+  async start(capabilities) {
+    const value = await this.request('POST', '/session', { capabilities: { alwaysMatch: capabilities } });
+    this.sessionId = value.sessionId;
+    return value;
+  }
+  url() {
+    return this.request('GET', this.session('/url'));
+  }
+  navigate(url) {
+    return this.request('POST', this.session('/url'), { url });
+  }
+  // The script is a function body; a returned promise is awaited.
+  run(script, ...args) {
+    return this.request('POST', this.session('/execute/sync'), { script, args });
+  }
+  closeWindow() {
+    return this.request('DELETE', this.session('/window'));
+  }
+  async end() {
+    if (this.sessionId) await this.request('DELETE', this.session('')).catch(() => {});
+  }
+}
+
+const home = mkdtempSync(join(tmpdir(), 'tolvane-e2e-'));
+const dataHome = join(home, 'data');
+const hotRoot = join(dataHome, 'app.tolvane.desktop', 'frontend');
+const port = await freePort();
+const env = {
+  ...process.env,
+  HOME: home,
+  XDG_DATA_HOME: dataHome,
+  XDG_CACHE_HOME: join(home, 'cache'),
+  XDG_CONFIG_HOME: join(home, 'config'),
+  // No hot update from the network during the test.
+  TOLVANE_DESKTOP_AUTO_UPDATE: '0',
+};
+delete env.TOLVANE_DESKTOP_UPDATE_BASE;
+let output = '';
+const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
+  env,
+  stdio: ['ignore', 'pipe', 'pipe'],
+});
+// The shell inherits the driver's standard output, so its log lands here.
+driver.stdout.on('data', (chunk) => (output += chunk));
+driver.stderr.on('data', (chunk) => (output += chunk));
+
+const webdriver = new WebDriver(port);
+let failed = false;
+try {
+  await waitFor('WebKitWebDriver', () =>
+    fetch(`${webdriver.base}/status`).then((r) => r.ok, () => false),
+  );
+  await webdriver.start({
+    'webkitgtk:browserOptions': { binary: shellBinary, args: [], useOverlayScrollbars: true },
+  });
+  const [shellPid] = childPids(driver.pid);
+  assert.ok(shellPid, 'the driver launched the shell');
+
+  // The page comes from the app scheme and is the built UI bundle.
+  assert.match(await webdriver.url(), /^app:\/\/localhost\//);
+  await waitFor('the page to load', () => webdriver.run('return document.readyState === "complete"'));
+  assert.equal(await webdriver.run('return document.querySelector("#app") !== null'), true, 'index.html has #app');
+  const bundleVersion = await webdriver.run(
+    'return fetch("/version.json").then((r) => r.json()).then((v) => v.version)',
+  );
+  assert.match(bundleVersion, /^\d{12}$/, 'version.json is served');
+
+  // desktop_info through the bridge, members in their fixed order.
+  const info = await webdriver.run(
+    'return window.__tolvane__.invoke("desktop_info", {}).then((v) => ({ keys: Object.keys(v), value: v }))',
+  );
+  assert.deepEqual(info.keys, [
+    'app_version',
+    'builtin_version',
+    'active_version',
+    'current_version',
+    'update_base',
+    'hot_root',
+    'platform',
+  ]);
+  assert.equal(info.value.app_version, '1.0.6');
+  assert.equal(info.value.builtin_version, bundleVersion);
+  assert.equal(info.value.active_version, null);
+  assert.equal(info.value.current_version, bundleVersion);
+  assert.match(info.value.update_base, /^https:\/\//);
+  assert.equal(info.value.hot_root, hotRoot);
+  assert.equal(info.value.platform, 'linux-x86_64');
+
+  // Failures reach the page as the command's text, unchanged.
+  assert.equal(
+    await webdriver.run('return window.__tolvane__.invoke("no_such_command", {}).then(() => "answered", (e) => e)'),
+    '未知命令：no_such_command',
+  );
+
+  // A deep route of the single-page application serves the page itself.
+  await webdriver.navigate('app://localhost/member/list');
+  assert.equal(await webdriver.url(), 'app://localhost/member/list');
+  assert.equal(await webdriver.run('return document.querySelector("#app") !== null'), true, 'deep route serves index.html');
+  assert.equal(await webdriver.run('return typeof window.__tolvane__.invoke'), 'function');
+
+  // Another origin gets no bridge, and the handler itself refuses it.
+  await webdriver.navigate('about:blank');
+  assert.equal(await webdriver.run('return typeof window.__tolvane__'), 'undefined');
+  const refused = await webdriver.run(
+    'return window.webkit.messageHandlers.tolvane.postMessage({ name: "desktop_info", args: "{}" })' +
+      '.then(() => "answered", (e) => "refused: " + e.message)',
+  );
+  assert.equal(refused, 'refused: 只有 Tolvane 自己的页面可以调用桌面命令。');
+
+  const expectedLog = `[frontend] 使用内置资源 version=${bundleVersion}\n`;
+  assert.ok(output.includes(expectedLog), `start-up log line missing in:\n${output}`);
+  assert.ok(output.includes('[frontend] 提供 index.html（来源：内置）\n'), 'index.html log line');
+
+  // Closing the only window ends the process.
+  await webdriver.closeWindow();
+  await waitFor('the shell to exit', () => processGone(shellPid), 15000);
+  console.log('shell-e2e: ok');
+} catch (error) {
+  failed = true;
+  console.error(error);
+  console.error('--- driver and shell output ---\n' + output);
+} finally {
+  await webdriver.end();
+  driver.kill('SIGTERM');
+  await new Promise((resolve) => (driver.exitCode !== null ? resolve() : driver.once('exit', resolve)));
+  rmSync(home, { recursive: true, force: true });
+}
+process.exit(failed ? 1 : 0);
