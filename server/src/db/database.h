@@ -1,0 +1,58 @@
+#pragma once
+// The one storage interface the handlers see. Statements use "?" placeholders
+// and the SQL subset that SQLite and PostgreSQL share (INSERT ... RETURNING,
+// no engine-specific functions), so a second backend only has to implement
+// this class.
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace tolvane::db {
+
+using Value = std::variant<std::monostate, std::int64_t, double, std::string>;
+using Params = std::vector<Value>;
+
+class Row {
+ public:
+  Row(std::shared_ptr<const std::vector<std::string>> columns, std::vector<Value> values)
+      : columns_(std::move(columns)), values_(std::move(values)) {}
+
+  const Value& at(std::string_view column) const;
+  bool is_null(std::string_view column) const { return std::holds_alternative<std::monostate>(at(column)); }
+  std::int64_t integer(std::string_view column) const;
+  double real(std::string_view column) const;
+  std::string text(std::string_view column) const;
+
+ private:
+  std::shared_ptr<const std::vector<std::string>> columns_;
+  std::vector<Value> values_;
+};
+
+using Rows = std::vector<Row>;
+
+class Database {
+ public:
+  virtual ~Database() = default;
+
+  // Runs one statement; failures carry the engine's text for the log only.
+  virtual std::expected<Rows, std::string> query(std::string_view sql, const Params& params = {}) = 0;
+
+  // Runs a script of several statements without parameters (migrations).
+  virtual std::expected<void, std::string> execute_script(std::string_view sql) = 0;
+
+  // Runs `body` inside one transaction on one connection: committed when the
+  // body succeeds, rolled back when it fails.
+  using TransactionBody = std::function<std::expected<void, std::string>(Database& tx)>;
+  virtual std::expected<void, std::string> transaction(const TransactionBody& body) = 0;
+
+  // First row of a query, or nullopt when there is none.
+  std::expected<std::optional<Row>, std::string> query_one(std::string_view sql, const Params& params = {});
+};
+
+}  // namespace tolvane::db

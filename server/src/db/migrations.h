@@ -1,0 +1,27 @@
+#pragma once
+// Numbered schema migrations, embedded into the executable at build time from
+// server/migrations/NNNN_name.sql. Each runs once, inside its own
+// transaction, and is recorded in schema_migrations; a shipped file is never
+// edited, a change is a new file.
+#include <expected>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "db/database.h"
+
+namespace tolvane::db {
+
+struct Migration {
+  int version;
+  std::string_view name;
+  std::string_view sql;
+};
+
+// The migrations compiled into this executable, ordered by version.
+std::span<const Migration> embedded_migrations();
+
+// Applies the not yet recorded migrations in order; answers how many ran.
+std::expected<int, std::string> apply_migrations(Database& db, std::span<const Migration> migrations);
+
+}  // namespace tolvane::db

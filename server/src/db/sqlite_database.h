@@ -1,0 +1,43 @@
+#pragma once
+// SQLite backend: a small pool of connections on one file in WAL mode with
+// foreign keys on, so request threads read in parallel while writers queue
+// on SQLite's own lock.
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "db/database.h"
+
+struct sqlite3;
+
+namespace tolvane::db {
+
+class SqliteDatabase final : public Database {
+ public:
+  static std::expected<std::unique_ptr<SqliteDatabase>, std::string> open(const std::string& path,
+                                                                          std::size_t pool_size = 8);
+  ~SqliteDatabase() override;
+
+  std::expected<Rows, std::string> query(std::string_view sql, const Params& params = {}) override;
+  std::expected<void, std::string> execute_script(std::string_view sql) override;
+  std::expected<void, std::string> transaction(const TransactionBody& body) override;
+
+ private:
+  struct ConnectionCloser {
+    void operator()(sqlite3* db) const;
+  };
+  using Connection = std::unique_ptr<sqlite3, ConnectionCloser>;
+  class Lease;
+
+  SqliteDatabase() = default;
+  Lease acquire();
+  void release(Connection connection);
+
+  std::mutex mutex_;
+  std::condition_variable available_;
+  std::vector<Connection> idle_;
+};
+
+}  // namespace tolvane::db

@@ -1,0 +1,91 @@
+#include "http/router.h"
+
+#include <httplib.h>
+
+#include <fmt/format.h>
+
+#include "core/log.h"
+#include "http/envelope.h"
+
+namespace tolvane::http {
+
+std::string RequestContext::query(const std::string& name) const {
+  return request_.has_param(name) ? request_.get_param_value(name) : std::string();
+}
+
+std::string RequestContext::own_origin() const {
+  std::string host = request_.get_header_value("Host");
+  if (host.empty()) host = fmt::format("{}:{}", request_.local_addr, request_.local_port);
+  return "http://" + host;
+}
+
+void Router::get(std::string path, Access access, Handler handler) {
+  add("GET", std::move(path), access, std::move(handler));
+}
+
+void Router::post(std::string path, Access access, Handler handler) {
+  add("POST", std::move(path), access, std::move(handler));
+}
+
+void Router::add(std::string method, std::string path, Access access, Handler handler) {
+  auto [it, inserted] =
+      routes_.emplace(std::pair{std::move(method), std::move(path)}, Route{access, std::move(handler)});
+  // Two modules claiming one path is a programming fault caught at start.
+  if (!inserted) throw std::logic_error("duplicate route " + it->first.first + " " + it->first.second);
+}
+
+namespace {
+
+std::string bearer_token(const httplib::Request& request) {
+  std::string header = request.get_header_value("Authorization");
+  constexpr std::string_view kPrefix = "Bearer ";
+  if (header.size() <= kPrefix.size() || header.compare(0, kPrefix.size(), kPrefix) != 0) return {};
+  return header.substr(kPrefix.size());
+}
+
+std::expected<nlohmann::json, ApiError> parse_body(const httplib::Request& request) {
+  if (request.method != "POST" || request.body.empty()) return nlohmann::json::object();
+  // Forms and uploads get their own readers; every JSON route wants an object.
+  auto parsed = nlohmann::json::parse(request.body, nullptr, false);
+  if (parsed.is_discarded()) return fail(kBadRequest, "请求内容不是有效的 JSON");
+  if (!parsed.is_object()) return fail(kBadRequest, "请求内容必须是 JSON 对象");
+  return parsed;
+}
+
+}  // namespace
+
+ApiResult Router::run(const Route& route, const httplib::Request& request) const {
+  std::optional<Caller> caller;
+  if (route.access == Access::kSignedIn) {
+    std::string token = bearer_token(request);
+    if (token.empty()) return fail(kUnauthorized, "请先登录");
+    auto found = authenticator_(token);
+    if (!found) return std::unexpected(found.error());
+    caller = std::move(*found);
+  }
+  auto body = parse_body(request);
+  if (!body) return std::unexpected(body.error());
+  RequestContext context(request, std::move(*body), std::move(caller));
+  return route.handler(context);
+}
+
+std::string Router::dispatch(const std::string& method, const httplib::Request& request) const {
+  auto it = routes_.find(std::pair{method, request.path});
+  if (it == routes_.end()) {
+    bool other_method =
+        routes_.contains(std::pair{std::string(method == "GET" ? "POST" : "GET"), request.path});
+    return other_method ? envelope(kMethodNotAllowed, fmt::format("接口不支持 {} 请求", method))
+                        : envelope(kNotFound, "接口不存在");
+  }
+  try {
+    ApiResult result = run(it->second, request);
+    if (!result) return envelope(result.error().code, result.error().msg);
+    return envelope(0, "ok", *result);
+  } catch (const std::exception& e) {
+    // A handler bug must cost one request, not the service.
+    core::log_line("error", fmt::format("{} {}: {}", method, request.path, e.what()));
+    return envelope(kInternal, "服务器内部错误，请稍后重试");
+  }
+}
+
+}  // namespace tolvane::http

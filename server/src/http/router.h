@@ -1,0 +1,59 @@
+#pragma once
+// Exact-path routing of /api requests. A module registers its handlers with
+// the access they need; the router parses and checks the body, runs the
+// sign-in check and wraps every answer in the envelope.
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+
+#include "http/api_result.h"
+#include "http/request_context.h"
+
+namespace tolvane::http {
+
+enum class Access { kPublic, kSignedIn };
+
+using Handler = std::function<ApiResult(RequestContext&)>;
+// Resolves a bearer token to its caller, or answers a 401 error.
+using Authenticator = std::function<std::expected<Caller, ApiError>(std::string_view token)>;
+
+// A GET route answering bytes instead of an envelope (pictures the service
+// draws itself).
+struct RawReply {
+  std::string content_type;
+  std::string body;
+};
+using RawHandler = std::function<RawReply()>;
+
+class Router {
+ public:
+  void get_raw(std::string path, RawHandler handler) {
+    raw_routes_.emplace(std::move(path), std::move(handler));
+  }
+  const RawHandler* raw_route(const std::string& path) const {
+    auto it = raw_routes_.find(path);
+    return it == raw_routes_.end() ? nullptr : &it->second;
+  }
+  void get(std::string path, Access access, Handler handler);
+  void post(std::string path, Access access, Handler handler);
+  void set_authenticator(Authenticator authenticator) { authenticator_ = std::move(authenticator); }
+
+  // Runs the route for `method` and the request's path; always answers an
+  // envelope.
+  std::string dispatch(const std::string& method, const httplib::Request& request) const;
+
+ private:
+  struct Route {
+    Access access;
+    Handler handler;
+  };
+  void add(std::string method, std::string path, Access access, Handler handler);
+  ApiResult run(const Route& route, const httplib::Request& request) const;
+
+  std::map<std::pair<std::string, std::string>, Route, std::less<>> routes_;
+  std::map<std::string, RawHandler, std::less<>> raw_routes_;
+  Authenticator authenticator_;
+};
+
+}  // namespace tolvane::http

@@ -1,0 +1,102 @@
+// tolvane-server: the store service. Opens (and migrates) the database,
+// optionally seeds the demo brand, and serves the API and the UI folder until
+// SIGINT or SIGTERM.
+#include <csignal>
+#include <cstdio>
+#include <thread>
+
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include "app/options.h"
+#include "auth/password.h"
+#include "auth/sessions.h"
+#include "core/log.h"
+#include "core/settings.h"
+#include "db/migrations.h"
+#include "db/sqlite_database.h"
+#include "http/http_server.h"
+#include "modules/account/demo_seed.h"
+#include "modules/module.h"
+
+using namespace tolvane;
+
+int main(int argc, char** argv) {
+  auto options = app::parse_options(argc, argv);
+  if (!options) {
+    fmt::print(stderr, "{}\n{}\n", options.error(), app::kUsage);
+    return 2;
+  }
+  if (!auth::init_crypto()) {
+    core::log_line("error", "libsodium failed to start");
+    return 1;
+  }
+  // Signals are taken by one waiting thread instead of a handler, so the
+  // stop runs in ordinary code; every thread started later inherits the mask.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGINT);
+  sigaddset(&stop_signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+
+  core::Settings settings = core::Settings::from_environment();
+  auto db = db::SqliteDatabase::open(options->db_path);
+  if (!db) {
+    core::log_line("error", fmt::format("cannot open database: {}", db.error()));
+    return 1;
+  }
+  auto migrated = db::apply_migrations(**db, db::embedded_migrations());
+  if (!migrated) {
+    core::log_line("error", migrated.error());
+    return 1;
+  }
+  if (*migrated > 0)
+    core::log_line("db", fmt::format("applied {} migration(s) to {}", *migrated, options->db_path));
+  if (options->demo) {
+    auto seeded = account::seed_demo(**db, settings);
+    if (!seeded) {
+      core::log_line("error", fmt::format("demo data: {}", seeded.error()));
+      return 1;
+    }
+    core::log_line("demo", *seeded ? fmt::format("demo brand created; owner {}, cashier {}",
+                                                 settings.demo_mobile, settings.demo_cashier_mobile)
+                                   : "database already holds accounts; demo data not added");
+  }
+
+  auth::Sessions sessions(**db, settings.token_ttl_ms);
+  sms::OutboxSmsGateway sms_gateway(**db);
+  modules::Services services{**db, sessions, sms_gateway, settings};
+  http::Router router;
+  router.set_authenticator([&sessions](std::string_view token) { return sessions.authenticate(token); });
+  modules::register_all_modules(router, services);
+
+  http::HttpOptions http_options;
+  http_options.host = options->host;
+  http_options.port = options->port;
+  http_options.dist_dir = options->dist_dir;
+  http_options.allowed_origins.insert(settings.extra_origins.begin(), settings.extra_origins.end());
+  http::HttpServer server(http_options, router);
+  int port = server.bind();
+  if (port < 0) {
+    core::log_line("error", fmt::format("cannot listen on {}:{}", options->host, options->port));
+    return 1;
+  }
+  // Tests and scripts read the port from this line.
+  fmt::print("listening on http://{}:{}\n", options->host, port);
+  std::fflush(stdout);
+
+  std::thread stopper([&server, stop_signals] {
+    int signal = 0;
+    sigwait(&stop_signals, &signal);
+    server.stop();
+  });
+  bool ok = server.run();
+  // run() also ends when listening fails; wake the waiter so it can be
+  // joined. Should it have woken already, the signal stays blocked and pending.
+  kill(getpid(), SIGTERM);
+  stopper.join();
+  core::log_line("stop", "service stopped");
+  return ok ? 0 : 1;
+}

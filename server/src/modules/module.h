@@ -1,0 +1,28 @@
+#pragma once
+// What every business module gets to build its routes on. A module is a
+// folder under src/modules/ with one register_<name>() that adds its routes;
+// register_all_modules() lists them.
+#include "auth/sessions.h"
+#include "core/settings.h"
+#include "db/database.h"
+#include "http/router.h"
+#include "modules/sms/sms_gateway.h"
+
+namespace tolvane::modules {
+
+struct Services {
+  db::Database& db;
+  auth::Sessions& sessions;
+  sms::SmsGateway& sms;
+  const core::Settings& settings;
+};
+
+void register_account(http::Router& router, Services& services);
+void register_menu(http::Router& router, Services& services);
+void register_captcha(http::Router& router, Services& services);
+void register_sms(http::Router& router, Services& services);
+void register_common(http::Router& router, Services& services);
+
+void register_all_modules(http::Router& router, Services& services);
+
+}  // namespace tolvane::modules
