@@ -21,9 +21,8 @@ std::expected<void, std::string> PrintDevice::open_printer(std::string_view name
   if (name.empty() || !is_valid_utf8(name)) {
     return std::unexpected(std::string("打印机名称无效"));
   }
-  auto opened = do_open_printer(std::string(name));
-  if (!opened) log_line(fmt::format("打开打印机失败：{}", opened.error()));
-  return opened;
+  // The job logs the failure with its final message.
+  return do_open_printer(std::string(name));
 }
 
 long PrintDevice::device_mode_size() {
