@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "credential/credential_command.h"
 #include "credential/system_credential_store.h"
 #include "platform/windows/credman_credential_store.h"
 #include "store_outcome.h"
@@ -66,6 +67,17 @@ int main() {
   expect(outcome(store->read("13800000002")), "none", "read after clear");
   expect(system_entry(), "none", "no system entry");
   expect(outcome(store->clear()), "ok", "clear again");
+
+  // The page's command over the same store.
+  const auto command = [&](const char* args) {
+    const tolvane::CommandResult result = tolvane::remembered_password(*store, args);
+    return result ? *result : "error " + result.error();
+  };
+  expect(command(R"({"action":"set","mobile":"13900000000","password":"p@ss 口令"})"), "null", "command set");
+  expect(command(R"({"action":"get","mobile":"13900000000"})"), R"({"password":"p@ss 口令"})", "command get");
+  expect(command(R"({"action":"clear","mobile":"13900000000"})"), "null", "command clear");
+  expect(command(R"({"action":"get","mobile":"13900000000"})"), R"({"password":null})",
+         "command get after clear");
 
   std::printf("%s\n", failures == 0 ? "all passed" : "FAILED");
   return failures == 0 ? 0 : 1;

@@ -50,7 +50,9 @@ std::string system_text(DWORD code) {
   }
   std::string text = narrow(message);
   if (!text.empty()) text += ' ';
-  text += "(" + std::to_string(code) + ")";
+  text += '(';
+  text += std::to_string(code);
+  text += ')';
   return text;
 }
 
