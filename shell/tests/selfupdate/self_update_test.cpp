@@ -7,6 +7,7 @@
 #include "selfupdate/commands.h"
 #include "selfupdate/release.h"
 #include "selfupdate/self_updater.h"
+#include "selfupdate/update_commands.h"
 #include "update_test_support.h"
 
 extern char** environ;
@@ -177,6 +178,21 @@ TEST_F(SelfUpdate, InstallsWhatThePublishToolMade) {
   EXPECT_EQ(check_for_update(config_).value()->version, "1.0.8");
   ASSERT_TRUE(download_and_install(config_, {}));
   EXPECT_EQ(read_file(config_.executable), package);
+}
+
+TEST(UpdateCommands, RegistersEveryUpdateCommandOnce) {
+  TempDir dir;
+  const BuiltinStore store({});
+  FrontendState state("0", dir.path(), store, std::nullopt);
+  InlineRunner main;
+  InlineRunner workers;
+  CommandRegistry registry(main, workers);
+  register_update_commands(registry, state, workers, {});
+  for (const char* name : {"check_frontend_update", "apply_frontend_update", "rollback_frontend",
+                           "updater_check", "updater_download_and_install", "restart_app"}) {
+    EXPECT_TRUE(registry.contains(name)) << name;
+  }
+  EXPECT_THROW(register_update_commands(registry, state, workers, {}), std::logic_error);
 }
 
 TEST(ReplaceExecutable, LeavesNoSiblingWhenItFails) {
