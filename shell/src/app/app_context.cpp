@@ -19,3 +19,13 @@ AppContext::AppContext(TaskRunner& main, std::shared_ptr<FrontendState> frontend
       workers(worker_threads) {}
 
 }  // namespace tolvane
+
+namespace tolvane {
+
+void AppContext::emit_to_page(std::string event, const OrderedJson& payload) {
+  main.post([this, event = std::move(event), text = to_reply(payload)] {
+    if (page_sink_) page_sink_(event, text);
+  });
+}
+
+}  // namespace tolvane

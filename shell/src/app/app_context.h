@@ -1,5 +1,7 @@
 #pragma once
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "core/command_registry.h"
 #include "core/task_runner.h"
@@ -17,6 +19,16 @@ struct AppContext {
   AppContext(const AppContext&) = delete;
   AppContext& operator=(const AppContext&) = delete;
 
+  // Delivers `payload` to the page's listeners of `event`
+  // (window.__tolvane__.listen). Callable from any thread; the page gets it
+  // on the main thread, and events before the window exists are dropped.
+  void emit_to_page(std::string event, const OrderedJson& payload);
+
+  // Where page events go: the host's window. `sink` gets the event name and
+  // the payload's JSON text; set and called on the main thread only.
+  using PageSink = std::function<void(const std::string& event, const std::string& payload_json)>;
+  void set_page_sink(PageSink sink) { page_sink_ = std::move(sink); }
+
   // The window's thread: command answers and scheme responses finish here.
   TaskRunner& main;
   // Shared with the resource threads, which may still be reading when the
@@ -27,6 +39,9 @@ struct AppContext {
   ThreadPool blocking;
   // Asynchronous commands and the automatic hot-update task.
   ThreadPool workers;
+
+ private:
+  PageSink page_sink_;
 };
 
 }  // namespace tolvane

@@ -14,6 +14,7 @@
 #include "platform/linux/first_paint_probe.h"
 #include "platform/linux/main_loop_runner.h"
 #include "platform/linux/main_window.h"
+#include "platform/linux/page_events.h"
 #include "platform/linux/xdg_dirs.h"
 
 namespace {
@@ -49,6 +50,7 @@ namespace {
   WebKitWebView* view = create_web_view(context, manager, automated);
   g_object_unref(manager);  // the view holds it now
   install_command_bridge(manager, view, app->commands);
+  connect_page_events(*app, view);
   if (automated) enable_automation(context, view);
   watch_first_paint(view);
 
