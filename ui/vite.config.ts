@@ -4,6 +4,7 @@ import vue from '@vitejs/plugin-vue';
 import Components from 'unplugin-vue-components/vite';
 import { ArcoResolver } from 'unplugin-vue-components/resolvers';
 import { makeBuildVersion, versionFile } from './build/version-plugin';
+import { bundleGraph } from './build/bundle-graph-plugin';
 
 const build = makeBuildVersion();
 
@@ -19,6 +20,7 @@ export default defineConfig({
       resolvers: [ArcoResolver({ sideEffect: true, resolveIcons: true })],
     }),
     versionFile(build),
+    bundleGraph(fileURLToPath(new URL('./node_modules/.tolvane/bundle-graph.json', import.meta.url))),
   ],
   define: {
     __APP_BUILD_VERSION__: JSON.stringify(build.version),
@@ -42,5 +44,7 @@ export default defineConfig({
     environment: 'happy-dom',
     include: ['**/*.test.ts'],
     exclude: ['node_modules/**', 'e2e/**'],
+    // The first navigation of a run compiles the whole layout with its icon set.
+    testTimeout: 30000,
   },
 });

@@ -1,0 +1,29 @@
+import { get, post } from './http/client';
+import type {
+  BrandStore,
+  Captcha,
+  Industry,
+  LoginForm,
+  RegisterForm,
+  ServerMenuItem,
+  UserState,
+} from './types';
+
+export const fetchUserInfo = () => post<Partial<UserState>>('/api/store/auth/info');
+export const fetchPermissionKeys = () => get<string[]>('/api/store/menu/permission/keys');
+export const fetchServerMenu = () => get<ServerMenuItem[]>('/api/store/menu/list');
+export const logoutRequest = () => post<null>('/api/store/auth/logout');
+export const loginRequest = (form: LoginForm) =>
+  post<{ token: string }>('/api/store/auth/login', form);
+export const registerRequest = (form: RegisterForm) =>
+  post<{ token?: string } | null>('/api/store/auth/register', form);
+export const resetPasswordRequest = (form: RegisterForm) =>
+  post<null>('/api/store/auth/reset-password', form);
+export const fetchCaptcha = () => get<Captcha>('/api/captcha/get');
+export const requestVerifyCode = (query: { mobile: string; captcha_key: string; captcha: string }) =>
+  get<null>('/api/verify/code', query);
+export const fetchIndustries = () => get<Industry[]>('/api/common/industry');
+export const fetchBrandStores = () => post<BrandStore[]>('/api/store/account/brand-stores');
+export const switchStore = (store_id: number) =>
+  post<Partial<UserState>>('/api/store/account/switch-store', { store_id });
+export const fetchContact = () => post<{ image: string }>('/api/store/contact');

@@ -1,0 +1,70 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { ApiError, configureClient, get, post } from './client';
+import { fail, fakeService, ok } from '../testing/fake-service';
+
+const flush = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+beforeEach(() => localStorage.clear());
+afterEach(() => vi.unstubAllGlobals());
+
+// Toasts of earlier cases may still stand; the newest one is this case's.
+const lastToast = () => {
+  const all = document.querySelectorAll('.arco-message');
+  return all.length ? all[all.length - 1].textContent : '';
+};
+
+describe('store-service client', () => {
+  it('sends JSON with the bearer token and hands back the whole envelope', async () => {
+    localStorage.setItem('token', 'abc');
+    const svc = fakeService({ 'POST /api/store/thing': (req) => ok({ echo: req.body }) });
+    const res = await post('/api/store/thing', { a: 1 });
+    expect(res).toEqual({ code: 0, msg: '', data: { echo: { a: 1 } } });
+    expect(svc.calls[0].headers.get('Authorization')).toBe('Bearer abc');
+    expect(svc.calls[0].headers.get('Content-Type')).toBe('application/json');
+  });
+
+  it('sends no Authorization header without a token, and GET queries', async () => {
+    const svc = fakeService({ 'GET /api/list': () => ok([]) });
+    await get('/api/list', { page: 1, pageSize: 20, skip: undefined });
+    expect(svc.calls[0].headers.has('Authorization')).toBe(false);
+    expect(svc.calls[0].query).toEqual({ page: '1', pageSize: '20' });
+  });
+
+  it.each([
+    ['a service error', fail(422, '手机号已注册'), 422, '手机号已注册'],
+    ['an error without text', fail(500, ''), 500, 'Error'],
+    ['an HTTP failure status', { status: 502, body: {} }, -1, 'Request Error'],
+    ['no response at all', new Error('connection refused'), -1, 'Request Error'],
+    ['a body that is no envelope', { status: 200, body: { hello: 1 } }, -1, 'Request Error'],
+  ])('%s fails with ApiError and a toast', async (_label, answer, code, message) => {
+    fakeService({ 'POST /api/x': () => answer });
+    const error = await post('/api/x').catch((e) => e);
+    expect(error).toBeInstanceOf(ApiError);
+    expect(error).toBeInstanceOf(Error);
+    expect(error).toMatchObject({ code, message });
+    await flush();
+    expect(lastToast()).toBe(message);
+  });
+
+  it('opens one expired-session dialog on 401, whose button runs the clean-up', async () => {
+    const onSessionExpired = vi.fn();
+    configureClient({ onSessionExpired });
+    fakeService({ 'POST /api/a': () => fail(401, '请重新登录') });
+    await Promise.all([post('/api/a').catch(() => {}), post('/api/a').catch(() => {})]);
+    await flush();
+    expect(document.body.textContent).toContain('登录状态失效');
+    expect(document.body.textContent).toContain('您已被登出，可以取消继续留在该页面，或者重新登录');
+    expect(document.querySelectorAll('.arco-modal')).toHaveLength(1);
+    const relogin = [...document.querySelectorAll('button')].find((b) => b.textContent?.includes('重新登录'));
+    relogin!.click();
+    await flush();
+    expect(onSessionExpired).toHaveBeenCalledTimes(1);
+  });
+
+  it('leaves the 401 of the user info request to the navigation guard', async () => {
+    fakeService({ 'POST /api/store/auth/info': () => fail(401, '请重新登录') });
+    await post('/api/store/auth/info').catch(() => {});
+    await flush();
+    expect(document.body.textContent).not.toContain('登录状态失效');
+  });
+});

@@ -1,0 +1,61 @@
+import { ref, type Ref } from 'vue';
+import type { FormInstance } from '@arco-design/web-vue';
+import type { LocationQuery, Router } from 'vue-router';
+import type { RegisterForm } from '../types';
+
+export function errorText(e: unknown): string {
+  return e instanceof Error ? e.message : String(e);
+}
+
+export const VALIDATE_ON: ('change' | 'blur')[] = ['change', 'blur'];
+
+export function emptyRegisterForm(): RegisterForm {
+  return {
+    store_name: '',
+    industry_id: null,
+    account: '',
+    password: '',
+    mobile: '',
+    captcha_key: '',
+    captcha: '',
+    verify_code: '',
+  };
+}
+
+// The common run of a sign-in page form: not sent while its rules fail or
+// while it is already running, busy meanwhile, a failure in its error line.
+export function useFormSubmit(action: () => Promise<void>, options: { clearError?: boolean } = {}) {
+  const formRef: Ref<FormInstance | undefined> = ref();
+  const errorMessage = ref('');
+  const loading = ref(false);
+
+  async function submit() {
+    if (loading.value) return;
+    const errors = await formRef.value?.validate();
+    if (errors) return;
+    if (options.clearError) errorMessage.value = '';
+    loading.value = true;
+    try {
+      await action();
+    } catch (e) {
+      errorMessage.value = errorText(e);
+    } finally {
+      loading.value = false;
+    }
+  }
+
+  return { formRef, errorMessage, loading, submit };
+}
+
+// Where a successful sign-in or registration goes: the `redirect` of the
+// query when it names a route, else the fallback; the rest of the query
+// comes along.
+export function redirectTarget(
+  router: Router,
+  query: LocationQuery,
+  fallback: () => string,
+): { name: string; query: LocationQuery } {
+  const { redirect, ...rest } = query;
+  const wanted = typeof redirect === 'string' ? redirect : '';
+  return { name: wanted && router.hasRoute(wanted) ? wanted : fallback(), query: rest };
+}

@@ -1,0 +1,61 @@
+import type { Component } from 'vue';
+import type { RouteRecordRaw } from 'vue-router';
+import { PAGES, type PageEntry } from './route-table';
+
+type Loader = () => Promise<Component | { default: Component }>;
+
+// A screen plugs in by existing: ui/<folder>/pages/<RouteName>.vue becomes the
+// page of route <RouteName>; until then the route shows the placeholder.
+const screens = import.meta.glob('../../*/pages/*.vue') as Record<string, Loader>;
+
+const building: Loader = () => import('../views/BuildingPage.vue');
+const layout: Loader = () => import('../layout/DefaultLayout.vue');
+
+export function pageLoader(entry: PageEntry, found: Record<string, Loader> = screens): Loader {
+  return found[`../../${entry.folder}/pages/${entry.name}.vue`] ?? building;
+}
+
+function parentPath(children: PageEntry[]): string {
+  if (children.length === 1) return children[0].path;
+  return '/' + children[0].path.split('/')[1];
+}
+
+function layoutRoutes(): RouteRecordRaw[] {
+  const groups = new Map<string, PageEntry[]>();
+  for (const page of PAGES) {
+    const list = groups.get(page.parent) ?? [];
+    list.push(page);
+    groups.set(page.parent, list);
+  }
+  return [...groups.entries()].map(([parent, children]) => ({
+    name: parent,
+    path: parentPath(children),
+    component: layout,
+    redirect: { name: children[0].name },
+    meta: { requiresAuth: true },
+    children: children.map((page) => ({
+      name: page.name,
+      path: page.path,
+      component: pageLoader(page),
+      meta: { requiresAuth: true, ...(page.permission ? { permission: page.permission } : {}) },
+    })),
+  }));
+}
+
+export function createRoutes(): RouteRecordRaw[] {
+  return [
+    { path: '/index.html', redirect: '/' },
+    { path: '/', redirect: '/dashboard' },
+    {
+      name: 'login',
+      path: '/login',
+      component: () => import('../login/LoginPage.vue'),
+    },
+    ...layoutRoutes(),
+    {
+      name: 'notFound',
+      path: '/:pathMatch(.*)*',
+      component: () => import('../views/NotFoundPage.vue'),
+    },
+  ];
+}

@@ -1,0 +1,79 @@
+// What the end-to-end run needs around the page: a real store service on a
+// fresh database, Debian's chromium, and reads of the service's database for
+// the captcha answers and SMS codes a person would see.
+import { spawn, execFileSync } from 'node:child_process';
+import { mkdtempSync, rmSync, existsSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { chromium } from 'playwright-core';
+
+export function parseArgs(argv) {
+  const args = {};
+  for (let i = 0; i < argv.length; i += 1) {
+    if (argv[i].startsWith('--')) args[argv[i].slice(2)] = argv[i + 1];
+  }
+  return args;
+}
+
+export async function startServer({ server, dist, env = {} }) {
+  if (!existsSync(server)) throw new Error(`store service not found: ${server}`);
+  if (!existsSync(join(dist, 'index.html'))) throw new Error(`no built UI in ${dist}; run npm run build`);
+  const dir = mkdtempSync(join(tmpdir(), 'tolvane-e2e-'));
+  const db = join(dir, 'store.db');
+  const child = spawn(server, ['--db', db, '--port', '0', '--demo', '--dist', dist], {
+    env: { ...process.env, ...env },
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  let log = '';
+  const url = await new Promise((resolve, reject) => {
+    const onData = (chunk) => {
+      log += chunk;
+      const m = /listening on (http:\/\/\S+)/.exec(log);
+      if (m) resolve(m[1]);
+    };
+    child.stdout.on('data', onData);
+    child.stderr.on('data', (chunk) => (log += chunk));
+    child.on('exit', (code) => reject(new Error(`store service ended (${code}) before listening:\n${log}`)));
+  });
+  const stop = async () => {
+    if (child.exitCode === null) {
+      const ended = new Promise((resolve) => child.once('exit', resolve));
+      child.kill('SIGTERM');
+      await ended;
+    }
+    rmSync(dir, { recursive: true, force: true });
+  };
+  return { url, db, stop, log: () => log };
+}
+
+export function sql(db, statement) {
+  return execFileSync('sqlite3', ['-cmd', '.timeout 5000', db, statement], { encoding: 'utf8' }).trim();
+}
+
+export async function launchBrowser() {
+  return chromium.launch({
+    executablePath: process.env.TOLVANE_CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    args: [
+      '--headless',
+      '--no-sandbox',
+      '--disable-gpu',
+      '--disable-quic',
+      '--no-first-run',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+    ],
+  });
+}
+
+// Polls a condition instead of sleeping for a guessed time.
+export async function until(what, fn, timeoutMs = 10000) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await fn();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}
