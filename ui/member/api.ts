@@ -1,0 +1,32 @@
+import { post, upload, type PageData } from '@/core/http/client';
+import { apiBase } from '@/core/config';
+import { getToken } from '@/core/http/token';
+import type { GradeRef, ImportResult, Member, MemberFormRecord, MemberListQuery } from './types';
+
+export const fetchMembers = (query: MemberListQuery) => post<PageData<Member>>('/api/store/member/list', query);
+export const fetchMemberDetail = (id: number) => post<Member>('/api/store/member/detail', { id });
+export const saveMember = (form: MemberFormRecord) => post<null>('/api/store/member/form', form);
+export const destroyMember = (id: number) => post<null>('/api/store/member/destroy', { id });
+export const restoreMember = (id: number) => post<null>('/api/store/member/restore', { id });
+export const fetchGrades = () => post<GradeRef[]>('/api/store/member/grade/list', { base: true });
+
+// The spreadsheet goes as it is: upload() only recompresses images.
+export const importMembers = (file: File) => upload(file, '/api/store/member/import') as unknown as Promise<{ data: ImportResult }>;
+
+export const TEMPLATE_FAILED = '模板下载失败';
+
+// The template is a file, not an envelope, so it bypasses the client; it
+// still goes to the same service with the same bearer token.
+export async function downloadImportTemplate(): Promise<Blob> {
+  const headers = new Headers();
+  const token = getToken();
+  if (token) headers.set('Authorization', `Bearer ${token}`);
+  let response: Response;
+  try {
+    response = await fetch(apiBase() + '/api/store/member/import/template', { method: 'GET', headers });
+  } catch {
+    throw new Error(TEMPLATE_FAILED);
+  }
+  if (response.status < 200 || response.status > 299) throw new Error(TEMPLATE_FAILED);
+  return response.blob();
+}
