@@ -3,6 +3,7 @@
 // Usage: node shell_e2e.mjs /path/to/tolvane   (needs DISPLAY)
 import { spawn } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { createServer as createHttpServer } from 'node:http';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -87,6 +88,11 @@ class WebDriver {
   run(script, ...args) {
     return this.request('POST', this.session('/execute/sync'), { script, args });
   }
+  windowRect(rect) {
+    return rect === undefined
+      ? this.request('GET', this.session('/window/rect'))
+      : this.request('POST', this.session('/window/rect'), rect);
+  }
   closeWindow() {
     return this.request('DELETE', this.session('/window'));
   }
@@ -117,6 +123,14 @@ const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
 // The shell inherits the driver's standard output, so its log lands here.
 driver.stdout.on('data', (chunk) => (output += chunk));
 driver.stderr.on('data', (chunk) => (output += chunk));
+
+// A page of another origin, to check that it never reaches the commands.
+const foreign = createHttpServer((_request, response) => {
+  response.writeHead(200, { 'content-type': 'text/html; charset=utf-8' });
+  response.end('<!doctype html><title>foreign</title><p>not ours</p>');
+});
+await new Promise((resolve) => foreign.listen(0, '127.0.0.1', resolve));
+const foreignPage = `http://127.0.0.1:${foreign.address().port}/`;
 
 const webdriver = new WebDriver(port);
 let failed = false;
@@ -173,13 +187,20 @@ try {
   assert.equal(await webdriver.run('return typeof window.__tolvane__.invoke'), 'function');
 
   // Another origin gets no bridge, and the handler itself refuses it.
-  await webdriver.navigate('about:blank');
+  await webdriver.navigate(foreignPage);
+  await waitFor('the foreign page', () => webdriver.run('return document.title === "foreign"'));
   assert.equal(await webdriver.run('return typeof window.__tolvane__'), 'undefined');
   const refused = await webdriver.run(
     'return window.webkit.messageHandlers.tolvane.postMessage({ name: "desktop_info", args: "{}" })' +
       '.then(() => "answered", (e) => "refused: " + e.message)',
   );
   assert.equal(refused, 'refused: 只有 Tolvane 自己的页面可以调用桌面命令。');
+
+  // The window opens at 1440 × 900 and cannot be made smaller than 1180 × 720.
+  const opened = await webdriver.windowRect();
+  assert.deepEqual([opened.width, opened.height], [1440, 900]);
+  const shrunk = await webdriver.windowRect({ width: 800, height: 600 });
+  assert.ok(shrunk.width >= 1180 && shrunk.height >= 720, `shrunk to ${shrunk.width} × ${shrunk.height}`);
 
   const expectedLog = `[frontend] 使用内置资源 version=${bundleVersion}\n`;
   assert.ok(output.includes(expectedLog), `start-up log line missing in:\n${output}`);
@@ -197,6 +218,7 @@ try {
   await webdriver.end();
   driver.kill('SIGTERM');
   await new Promise((resolve) => (driver.exitCode !== null ? resolve() : driver.once('exit', resolve)));
+  foreign.close();
   rmSync(home, { recursive: true, force: true });
 }
 process.exit(failed ? 1 : 0);
