@@ -219,8 +219,9 @@ std::expected<void, std::string> install_bundle(const fs::path& hot_root, std::s
   }
   if (!fs::is_regular_file(tmp / "version.json", ec)) {
     const nlohmann::json file = {{"version", version}};
-    (void)write_file(tmp / "version.json", file.dump(2, ' ', false, nlohmann::json::error_handler_t::replace),
-                     false);
+    const auto written = write_file(
+        tmp / "version.json", file.dump(2, ' ', false, nlohmann::json::error_handler_t::replace), false);
+    (void)written;  // the bundle works without it
   }
   if (fs::exists(fs::symlink_status(final_dir, ec))) {
     fs::remove_all(final_dir, ec);

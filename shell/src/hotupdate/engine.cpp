@@ -77,8 +77,9 @@ std::expected<std::optional<FrontendManifest>, std::string> fetch_manifest() {
   if (response->status < 200 || response->status > 299) {
     return std::unexpected(fmt::format("更新清单返回异常状态：{}", status_text(response->status)));
   }
-  if (response->body_error)
-    return std::unexpected(fmt::format("解析更新清单失败：{}", *response->body_error));
+  if (const auto& body_error = response->body_error) {
+    return std::unexpected(fmt::format("解析更新清单失败：{}", *body_error));
+  }
   auto manifest = parse_manifest(response->body);
   if (!manifest) return std::unexpected(fmt::format("解析更新清单失败：{}", manifest.error()));
   return std::optional<FrontendManifest>(std::move(*manifest));
@@ -106,7 +107,8 @@ std::expected<std::optional<FrontendManifest>, std::string> check_frontend_updat
   const std::string current = state.current_version();
   auto manifest = fetch_manifest();
   if (!manifest) return manifest;
-  if (*manifest && should_apply_manifest(**manifest, current)) return manifest;
+  const std::optional<FrontendManifest>& offered = *manifest;
+  if (offered && should_apply_manifest(*offered, current)) return manifest;
   return std::optional<FrontendManifest>();
 }
 
@@ -115,8 +117,9 @@ std::expected<std::string, std::string> download_and_activate(HotUpdateContext& 
   const std::string current = context.state.current_version();
   auto fetched = fetch_manifest();
   if (!fetched) return std::unexpected(fetched.error());
-  if (!*fetched) return std::unexpected(std::string("服务端没有可用的资源包"));
-  const FrontendManifest& m = **fetched;
+  const std::optional<FrontendManifest>& offered = *fetched;
+  if (!offered) return std::unexpected(std::string("服务端没有可用的资源包"));
+  const FrontendManifest& m = *offered;
   if (!should_apply_manifest(m, current))
     return std::unexpected(fmt::format("当前版本已是最新（{}）", current));
   if (auto ok = ensure_https_url(m.url); !ok) return std::unexpected(ok.error());
@@ -128,7 +131,9 @@ std::expected<std::string, std::string> download_and_activate(HotUpdateContext& 
   if (response->status < 200 || response->status > 299) {
     return std::unexpected(fmt::format("下载资源包返回异常状态：{}", status_text(response->status)));
   }
-  if (response->body_error) return std::unexpected(fmt::format("读取资源包失败：{}", *response->body_error));
+  if (const auto& body_error = response->body_error) {
+    return std::unexpected(fmt::format("读取资源包失败：{}", *body_error));
+  }
   const std::string archive = std::move(response->body);
 
   if (!m.sha256.empty() && !equal_ignoring_ascii_case(sha256_hex(archive), m.sha256)) {
@@ -136,9 +141,9 @@ std::expected<std::string, std::string> download_and_activate(HotUpdateContext& 
   }
   // A bundle runs with access to the native commands, and a digest from the
   // same server proves nothing about who made it: only our signature does.
-  if (!m.signature || m.signature->empty())
-    return std::unexpected(std::string("资源包缺少签名，已放弃本次更新"));
-  if (!verify_signature(context.public_key, *m.signature, archive)) {
+  const std::string signature = m.signature.value_or("");
+  if (signature.empty()) return std::unexpected(std::string("资源包缺少签名，已放弃本次更新"));
+  if (!verify_signature(context.public_key, signature, archive)) {
     return std::unexpected(std::string("资源包签名校验失败，已放弃本次更新"));
   }
 

@@ -80,8 +80,9 @@ std::expected<std::optional<UpdateOffer>, std::string> check_for_update(const Se
   if (response->status < 200 || response->status > 299) {
     return std::unexpected(fmt::format("更新信息返回异常状态：{}", status_text(response->status)));
   }
-  if (response->body_error)
-    return std::unexpected(fmt::format("解析更新信息失败：{}", *response->body_error));
+  if (const auto& body_error = response->body_error) {
+    return std::unexpected(fmt::format("解析更新信息失败：{}", *body_error));
+  }
   auto release = parse_release(response->body);
   if (!release) return std::unexpected(fmt::format("解析更新信息失败：{}", release.error()));
   if (!is_newer_version(release->version, config.current_version)) return std::optional<UpdateOffer>();
@@ -96,8 +97,9 @@ std::expected<void, std::string> download_and_install(const SelfUpdateConfig& co
                                                       const DownloadProgress& progress) {
   auto offer = check_for_update(config);
   if (!offer) return std::unexpected(offer.error());
-  if (!*offer) return std::unexpected(std::string("当前已是最新版本"));
-  const UpdateOffer& update = **offer;
+  const std::optional<UpdateOffer>& offered = *offer;
+  if (!offered) return std::unexpected(std::string("当前已是最新版本"));
+  const UpdateOffer& update = *offered;
   if (auto ok = ensure_https_url(update.url); !ok) return std::unexpected(ok.error());
   auto client = UpdateClient::create();
   if (!client) return std::unexpected(fmt::format("初始化网络客户端失败：{}", client.error()));
@@ -106,7 +108,9 @@ std::expected<void, std::string> download_and_install(const SelfUpdateConfig& co
   if (response->status < 200 || response->status > 299) {
     return std::unexpected(fmt::format("下载更新包返回异常状态：{}", status_text(response->status)));
   }
-  if (response->body_error) return std::unexpected(fmt::format("读取更新包失败：{}", *response->body_error));
+  if (const auto& body_error = response->body_error) {
+    return std::unexpected(fmt::format("读取更新包失败：{}", *body_error));
+  }
   if (update.signature.empty()) return std::unexpected(std::string("更新包缺少签名，已放弃本次更新"));
   if (!verify_signature(config.public_key, update.signature, response->body)) {
     return std::unexpected(std::string("更新包签名校验失败，已放弃本次更新"));
