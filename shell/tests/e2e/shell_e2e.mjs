@@ -88,6 +88,10 @@ class WebDriver {
   run(script, ...args) {
     return this.request('POST', this.session('/execute/sync'), { script, args });
   }
+  async click(selector) {
+    const element = await this.request('POST', this.session('/element'), { using: 'css selector', value: selector });
+    return this.request('POST', this.session(`/element/${Object.values(element)[0]}/click`), {});
+  }
   windowRect(rect) {
     return rect === undefined
       ? this.request('GET', this.session('/window/rect'))
@@ -124,10 +128,29 @@ const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
 driver.stdout.on('data', (chunk) => (output += chunk));
 driver.stderr.on('data', (chunk) => (output += chunk));
 
-// A page of another origin, to check that it never reaches the commands.
-const foreign = createHttpServer((_request, response) => {
+// Pages of another origin, to check that they never reach the commands. The
+// popup page reports what it found back to this server, since a window the
+// app opens is not one the driver controls.
+const popupScript = `
+  const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.tolvane;
+  const report = (what) => fetch('/report?' + encodeURIComponent(what));
+  if (!handler) report('no-handler');
+  else handler.postMessage({ name: 'desktop_info', args: '{}' }).then(() => report('answered'), () => report('refused'));
+`;
+let popupReport;
+const foreign = createHttpServer((request, response) => {
+  if (request.url.startsWith('/report?')) {
+    popupReport = decodeURIComponent(request.url.slice('/report?'.length));
+    response.writeHead(204);
+    response.end();
+    return;
+  }
   response.writeHead(200, { 'content-type': 'text/html; charset=utf-8' });
-  response.end('<!doctype html><title>foreign</title><p>not ours</p>');
+  if (request.url === '/popup') {
+    response.end(`<!doctype html><title>popup</title><script>${popupScript}</script>`);
+  } else {
+    response.end('<!doctype html><title>foreign</title><p>not ours</p>');
+  }
 });
 await new Promise((resolve) => foreign.listen(0, '127.0.0.1', resolve));
 const foreignPage = `http://127.0.0.1:${foreign.address().port}/`;
@@ -185,6 +208,21 @@ try {
   assert.equal(await webdriver.url(), 'app://localhost/member/list');
   assert.equal(await webdriver.run('return document.querySelector("#app") !== null'), true, 'deep route serves index.html');
   assert.equal(await webdriver.run('return typeof window.__tolvane__.invoke'), 'function');
+
+  // A page the app opens in a new window (a payment page) gets a view of its
+  // own without the message handler. window.open needs a user's click.
+  await webdriver.run(
+    `const button = document.createElement('button');
+     button.id = 'open-popup';
+     button.textContent = 'open';
+     button.style = 'position:fixed;left:0;top:0;width:200px;height:60px;z-index:2147483647';
+     button.onclick = () => window.open(arguments[0]);
+     document.body.appendChild(button);`,
+    foreignPage + 'popup',
+  );
+  await webdriver.click('#open-popup');
+  await waitFor('the popup to report', () => popupReport);
+  assert.equal(popupReport, 'no-handler');
 
   // Another origin gets no bridge, and the handler itself refuses it.
   await webdriver.navigate(foreignPage);

@@ -15,6 +15,7 @@
 #include "platform/linux/main_loop_runner.h"
 #include "platform/linux/main_window.h"
 #include "platform/linux/page_events.h"
+#include "platform/linux/popup_windows.h"
 #include "platform/linux/xdg_dirs.h"
 
 namespace {
@@ -51,6 +52,7 @@ namespace {
   g_object_unref(manager);  // the view holds it now
   install_command_bridge(manager, view, app->commands);
   connect_page_events(*app, view);
+  allow_popup_windows(view);
   if (automated) enable_automation(context, view);
   watch_first_paint(view);
 
