@@ -1,6 +1,7 @@
 #include "app/commands.h"
 
 #include "app/desktop_info.h"
+#include "print/print_commands.h"
 
 namespace tolvane {
 
@@ -8,6 +9,7 @@ namespace tolvane {
 // its commands need (the registry, the frontend state, the pools).
 void register_all_commands(AppContext& app) {
   register_desktop_info(app);
+  register_print_commands(app.commands, make_platform_print_device());
 }
 
 }  // namespace tolvane
