@@ -1,4 +1,4 @@
-import { post, upload, type PageData } from '@/core/http/client';
+import { post, postForm, type PageData } from '@/core/http/client';
 import { apiBase } from '@/core/config';
 import { getToken } from '@/core/http/token';
 import type { GradeRef, ImportResult, Member, MemberFormRecord, MemberListQuery } from './types';
@@ -10,8 +10,11 @@ export const destroyMember = (id: number) => post<null>('/api/store/member/destr
 export const restoreMember = (id: number) => post<null>('/api/store/member/restore', { id });
 export const fetchGrades = () => post<GradeRef[]>('/api/store/member/grade/list', { base: true });
 
-// The spreadsheet goes as it is: upload() only recompresses images.
-export const importMembers = (file: File) => upload(file, '/api/store/member/import') as unknown as Promise<{ data: ImportResult }>;
+export function importMembers(file: File) {
+  const form = new FormData();
+  form.append('file', file, file.name);
+  return postForm<ImportResult>('/api/store/member/import', form);
+}
 
 export const TEMPLATE_FAILED = '模板下载失败';
 

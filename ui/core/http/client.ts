@@ -100,6 +100,11 @@ export function get<T = unknown>(path: string, query?: Query): Promise<Envelope<
   return send<T>(path, { method: 'GET' }, query);
 }
 
+// Multipart posts whose files go as they are (a spreadsheet import).
+export function postForm<T = unknown>(path: string, form: FormData): Promise<Envelope<T>> {
+  return send<T>(path, { method: 'POST', body: form });
+}
+
 const IMAGE_TARGET_BYTES = 1500 * 1024;
 
 async function compressImage(file: File): Promise<Blob> {
