@@ -1,5 +1,6 @@
 #include "platform/linux/command_bridge.h"
 
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -61,14 +62,21 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
   auto context = share_ref(jsc_value_get_context(message));
   // The answer travels as JSON text and the page parses it, so every reply
   // is valid JSON by construction of to_reply().
-  bridge.commands.dispatch(*name, std::move(*args), [held, context](CommandResult result) {
+  auto answer = [held, context](CommandResult result) {
     if (result) {
       GObjectPtr<JSCValue> value(jsc_value_new_string(context.get(), result->c_str()));
       webkit_script_message_reply_return_value(held.get(), value.get());
     } else {
       webkit_script_message_reply_return_error_message(held.get(), result.error().c_str());
     }
-  });
+  };
+  try {
+    bridge.commands.dispatch(*name, std::move(*args), answer);
+  } catch (const std::exception& error) {
+    // A command that throws must not take the window down with it; the
+    // page still gets its answer.
+    answer(std::unexpected(std::string("桌面命令执行失败：") + error.what()));
+  }
   return TRUE;
 }
 
