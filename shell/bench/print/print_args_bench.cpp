@@ -56,6 +56,28 @@ void decode_and_convert(benchmark::State& state) {
 }
 BENCHMARK(decode_and_convert)->Unit(benchmark::kMillisecond);
 
+// The two halves on their own.
+void decode_only(benchmark::State& state) {
+  const std::string& text = receipt_json();
+  for (auto _ : state) {
+    auto args = decode_receipt_args(text);
+    benchmark::DoNotOptimize(args->pixels.data());
+  }
+}
+BENCHMARK(decode_only)->Unit(benchmark::kMillisecond);
+
+void convert_only(benchmark::State& state) {
+  const auto args = decode_receipt_args(receipt_json());
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<std::uint8_t> pixels = args->pixels;
+    state.ResumeTiming();
+    DibBitmap bitmap = to_device_bitmap(std::move(pixels), args->width, args->height);
+    benchmark::DoNotOptimize(bitmap.bytes.data());
+  }
+}
+BENCHMARK(convert_only)->Unit(benchmark::kMillisecond);
+
 // The reference: simdjson builds its document of the same text, every
 // number parsed.
 void simdjson_parse(benchmark::State& state) {

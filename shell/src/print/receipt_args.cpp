@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "core/command_registry.h"
 
@@ -14,6 +16,11 @@ constexpr std::string_view kCommand = "print_receipt_silent";
 
 bool is_space(char c) {
   return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
+
+// The digit's value, or above 9 for any other character.
+unsigned digit(char c) {
+  return static_cast<unsigned>(static_cast<unsigned char>(c)) - '0';
 }
 
 class Scanner {
@@ -72,48 +79,51 @@ class Scanner {
 
   enum class Bytes { Ok, NotBytes, Malformed };
 
-  // The rest of an array of integers 0..255, after its '['. Each element
-  // takes at least two characters, which bounds the output before scanning.
+  // The rest of an array of integers 0..255, after its '['. The array's
+  // closing bracket is found first: it is no digit, comma or space, so it
+  // stops every step of the scan and the hot loop needs no end checks.
   Bytes byte_array(std::vector<std::uint8_t>& out) {
-    out.resize(static_cast<std::size_t>(end_ - p_) / 2 + 1);
+    const auto* close = static_cast<const char*>(std::memchr(p_, ']', static_cast<std::size_t>(end_ - p_)));
+    if (!close) return Bytes::Malformed;
+    // Elements are separated by commas, so this bounds the output exactly
+    // for a well-formed array without writing memory that stays unused.
+    out.resize(static_cast<std::size_t>(std::count(p_, close, ',')) + 1);
     std::uint8_t* dst = out.data();
-    skip_space();
-    if (p_ != end_ && *p_ == ']') {
-      ++p_;
-      out.clear();
-      return Bytes::Ok;
-    }
-    while (true) {
-      if (p_ == end_) return Bytes::Malformed;
-      unsigned value = static_cast<unsigned char>(*p_) - '0';
-      if (value > 9) return Bytes::NotBytes;  // a sign, a fraction, null, text...
-      ++p_;
-      int digits = 1;
-      while (p_ != end_ && static_cast<unsigned>(*p_ - '0') <= 9) {
-        value = value * 10 + static_cast<unsigned>(*p_ - '0');
-        ++p_;
-        if (++digits > 3) return Bytes::NotBytes;
+    const char* p = p_;
+    while (p < close && is_space(*p)) ++p;
+    while (p < close) {
+      const unsigned d0 = digit(p[0]);
+      if (d0 > 9) return Bytes::NotBytes;  // a sign, null, text, a trailing comma...
+      unsigned value = d0;
+      if (const unsigned d1 = digit(p[1]); d1 > 9) {
+        p += 1;
+      } else if (d0 == 0) {
+        return Bytes::NotBytes;  // leading zero
+      } else if (const unsigned d2 = digit(p[2]); d2 > 9) {
+        value = d0 * 10 + d1;
+        p += 2;
+      } else {
+        value = d0 * 100 + d1 * 10 + d2;
+        p += 3;
+        if (value > 255 || digit(*p) <= 9) return Bytes::NotBytes;
       }
-      if (value > 255 || (digits > 1 && p_[-digits] == '0')) return Bytes::NotBytes;
-      if (p_ != end_ && (*p_ == '.' || *p_ == 'e' || *p_ == 'E')) return Bytes::NotBytes;
       *dst++ = static_cast<std::uint8_t>(value);
-      if (p_ != end_ && *p_ == ',') {
-        ++p_;
-        if (p_ != end_ && is_space(*p_)) skip_space();
-        continue;
-      }
-      skip_space();
-      if (p_ != end_ && *p_ == ',') {
-        ++p_;
-        skip_space();
-        continue;
-      }
-      if (p_ != end_ && *p_ == ']') {
-        ++p_;
+      if (*p == ',') {
+        ++p;
+      } else if (p == close) {
         break;
+      } else if (*p == '.' || *p == 'e' || *p == 'E') {
+        return Bytes::NotBytes;  // a fraction or an exponent
+      } else {
+        while (p < close && is_space(*p)) ++p;
+        if (p == close) break;
+        if (*p != ',') return Bytes::Malformed;
+        ++p;
       }
-      return Bytes::Malformed;
+      while (p < close && is_space(*p)) ++p;
+      if (p == close) return Bytes::NotBytes;  // a comma before the bracket
     }
+    p_ = close + 1;
     out.resize(static_cast<std::size_t>(dst - out.data()));
     return Bytes::Ok;
   }
