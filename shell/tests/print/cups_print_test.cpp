@@ -41,12 +41,26 @@ class CupsPrint : public testing::Test {
   CommandHarness harness_{make_platform_print_device()};
 };
 
+TEST_F(CupsPrint, WithoutAServerBothCommandsCarryTheSystemsText) {
+  if (env("TOLVANE_TEST_NO_SERVER").empty()) GTEST_SKIP() << "a server is running";
+  const auto listed = call("list_printers", "{}");
+  ASSERT_FALSE(listed) << *listed;
+  EXPECT_TRUE(listed.error().starts_with("枚举打印机失败：") && listed.error().size() > 24) << listed.error();
+  const auto printed =
+      call("print_receipt_silent",
+           R"({"pixels":[0,0,0,255],"width":1,"height":1,"heightMm":5,"printerName":"any"})");
+  ASSERT_TRUE(printed) << printed.error();
+  EXPECT_TRUE(printed->starts_with(R"({"ok":false,"message":"打开打印机失败：)")) << *printed;
+}
+
 TEST_F(CupsPrint, ListsTheServersQueues) {
+  if (!env("TOLVANE_TEST_NO_SERVER").empty()) GTEST_SKIP() << "no server";
   const std::string queue = env("TOLVANE_TEST_QUEUE");
   EXPECT_EQ(call("list_printers", "{}"), queue.empty() ? "[]" : "[\"" + queue + "\"]");
 }
 
 TEST_F(CupsPrint, UnknownQueueIsNotOpened) {
+  if (!env("TOLVANE_TEST_NO_SERVER").empty()) GTEST_SKIP() << "no server";
   const auto reply =
       call("print_receipt_silent",
            R"({"pixels":[0,0,0,255],"width":1,"height":1,"heightMm":5,"printerName":"no-such-queue"})");
