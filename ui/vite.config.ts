@@ -44,7 +44,7 @@ export default defineConfig({
     environment: 'happy-dom',
     include: ['**/*.test.ts'],
     exclude: ['node_modules/**', 'e2e/**'],
-    // The first navigation of a run compiles the whole layout with its icon set.
+    // Component tests compile the component library on first use, slowly on a busy machine.
     testTimeout: 30000,
   },
 });

@@ -8,6 +8,10 @@ import { fail, fakeService, ok, type FakeHandler } from '../testing/fake-service
 import SignInForm from './SignInForm.vue';
 import ResetForm from './ResetForm.vue';
 
+// Navigation is under test here, not the screens: every route shows this.
+const Screen = { name: 'ScreenStub', render: () => null };
+
+
 const auth = { requiresAuth: true };
 const menu = [
   { name: 'MemberLayout', title: '会员', meta: { ...auth, order: 1 }, children: [{ name: 'Member', title: '会员', meta: { ...auth, permission: 'member:list' } }] },
@@ -74,7 +78,7 @@ beforeEach(() => {
   localStorage.clear();
   pinia = createPinia();
   setActivePinia(pinia);
-  router = createAppRouter(createMemoryHistory());
+  router = createAppRouter(createMemoryHistory(), { screen: async () => Screen });
 });
 
 afterEach(() => {

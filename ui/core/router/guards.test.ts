@@ -7,6 +7,10 @@ import { useUserStore } from '../store/user';
 import { useAppStore } from '../store/app';
 import type { ServerMenuItem } from '../types';
 
+// Navigation is under test here, not the screens: every route shows this.
+const Screen = { name: 'ScreenStub', render: () => null };
+
+
 const auth = { requiresAuth: true };
 const serverMenu: ServerMenuItem[] = [
   { name: '首页', title: '首页', meta: { ...auth, hideChildrenInMenu: true }, children: [{ name: 'Dashboard', title: '首页', meta: auth }] },
@@ -35,7 +39,7 @@ async function visit(path: string) {
 beforeEach(() => {
   setActivePinia(createPinia());
   localStorage.clear();
-  router = createAppRouter(createMemoryHistory());
+  router = createAppRouter(createMemoryHistory(), { screen: async () => Screen });
 });
 
 afterEach(() => vi.unstubAllGlobals());

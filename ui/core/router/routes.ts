@@ -20,7 +20,12 @@ function parentPath(children: PageEntry[]): string {
   return '/' + children[0].path.split('/')[1];
 }
 
-function layoutRoutes(): RouteRecordRaw[] {
+// Tests of navigation hand in one light component for every screen.
+export interface ScreenOverride {
+  screen?: Loader;
+}
+
+function layoutRoutes(override: ScreenOverride): RouteRecordRaw[] {
   const groups = new Map<string, PageEntry[]>();
   for (const page of PAGES) {
     const list = groups.get(page.parent) ?? [];
@@ -30,19 +35,19 @@ function layoutRoutes(): RouteRecordRaw[] {
   return [...groups.entries()].map(([parent, children]) => ({
     name: parent,
     path: parentPath(children),
-    component: layout,
+    component: override.screen ?? layout,
     redirect: { name: children[0].name },
     meta: { requiresAuth: true },
     children: children.map((page) => ({
       name: page.name,
       path: page.path,
-      component: pageLoader(page),
+      component: override.screen ?? pageLoader(page),
       meta: { requiresAuth: true, ...(page.permission ? { permission: page.permission } : {}) },
     })),
   }));
 }
 
-export function createRoutes(): RouteRecordRaw[] {
+export function createRoutes(override: ScreenOverride = {}): RouteRecordRaw[] {
   return [
     { path: '/index.html', redirect: '/' },
     { path: '/', redirect: '/dashboard' },
@@ -51,7 +56,7 @@ export function createRoutes(): RouteRecordRaw[] {
       path: '/login',
       component: () => import('../login/LoginPage.vue'),
     },
-    ...layoutRoutes(),
+    ...layoutRoutes(override),
     {
       name: 'notFound',
       path: '/:pathMatch(.*)*',
