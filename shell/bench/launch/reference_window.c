@@ -1,6 +1,7 @@
 /* The webview's own floor for the launch benchmark: a bare WebKitGTK window
  * of the shell's size showing a static page from disk, measured exactly as
- * the shell is (first_paint.js after the first finished load).
+ * the shell is (first_paint.js after the first finished load) and with the
+ * shell's webview settings.
  * Usage: reference_window PAGE.html */
 #include <gtk/gtk.h>
 #include <stdio.h>
@@ -47,6 +48,9 @@ int main(int argc, char** argv) {
   gtk_window_set_default_size(GTK_WINDOW(window), 1440, 900);
   gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
   GtkWidget* view = webkit_web_view_new();
+  /* The shell's own webview setting, so that the floor is the same webview. */
+  webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)),
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   gtk_container_add(GTK_CONTAINER(window), view);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), NULL);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);

@@ -19,9 +19,16 @@ void on_window_destroy(GtkWidget*, gpointer) {
 }  // namespace
 
 WebKitWebView* create_web_view(WebKitWebContext* context, WebKitUserContentManager* manager, bool automated) {
-  return WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
-                                      manager, "is-controlled-by-automation", automated ? TRUE : FALSE,
-                                      nullptr));
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                            "user-content-manager", manager, "is-controlled-by-automation",
+                                            automated ? TRUE : FALSE, nullptr));
+  // Forms, tables and a few transitions need no compositor. Accelerated
+  // compositing costs the web process about 100 MB where there is no GPU
+  // (software GL on virtual displays and remote sessions), and it is paid
+  // at every start.
+  webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view),
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  return view;
 }
 
 MainWindow create_main_window(WebKitWebView* view) {
