@@ -30,13 +30,16 @@ TEST(StartupTest, DemoSeedingTwiceAddsNothing) {
   TempDir dir;
   auto db_path = dir.path() / "store.db";
   { ServerProcess first({.db = db_path}); }
+  DbPeek before(db_path);
+  std::int64_t migrations = before.integer("SELECT COUNT(*) FROM schema_migrations");
   ServerProcess second({.db = db_path, .env = {{"TOLVANE_DEMO_MOBILE", "13700000000"}}});
   DbPeek db(db_path);
   EXPECT_EQ(db.integer("SELECT COUNT(*) FROM stores"), 2);
   EXPECT_EQ(db.integer("SELECT COUNT(*) FROM users"), 2);
   EXPECT_FALSE(sign_in(second, kOwnerMobile, kDemoPassword).empty());
-  EXPECT_EQ(db.integer("SELECT COUNT(*) FROM schema_migrations"),
-            db.integer("SELECT MAX(version) FROM schema_migrations"));
+  // Migrations ran once, at the first start.
+  EXPECT_GT(migrations, 0);
+  EXPECT_EQ(db.integer("SELECT COUNT(*) FROM schema_migrations"), migrations);
 }
 
 TEST(StartupTest, DemoUsersComeFromSettings) {

@@ -48,6 +48,9 @@ void HttpServer::install() {
   server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
   server.set_payload_max_length(options_.max_body_bytes);
   server.set_keep_alive_max_count(1000);
+  // Small JSON answers written in pieces would otherwise wait on delayed
+  // ACKs (tens of milliseconds each).
+  server.set_tcp_nodelay(true);
   server.set_read_timeout(10, 0);
   server.set_write_timeout(10, 0);
 

@@ -52,7 +52,7 @@ ServerProcess::ServerProcess(ServerConfig config) {
     _exit(127);
   }
   // Waits for the line that names the port; gives up when the process dies.
-  static const std::regex kListening(R"(listening on http://[^:]+:(\d+))");
+  static const std::regex kListening(R"(listening on http://[^:]+:(\d+)\n)");
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (std::chrono::steady_clock::now() < deadline) {
     std::smatch match;
