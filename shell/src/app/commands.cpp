@@ -1,6 +1,8 @@
 #include "app/commands.h"
 
 #include "app/desktop_info.h"
+#include "credential/credential_command.h"
+#include "credential/system_credential_store.h"
 #include "print/print_commands.h"
 
 namespace tolvane {
@@ -9,6 +11,7 @@ namespace tolvane {
 // its commands need (the registry, the frontend state, the pools).
 void register_all_commands(AppContext& app) {
   register_desktop_info(app);
+  register_credential_commands(app.commands, make_system_credential_store());
   register_print_commands(app.commands, make_platform_print_device());
 }
 
