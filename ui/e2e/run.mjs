@@ -5,6 +5,7 @@ import assert from 'node:assert/strict';
 import { fileURLToPath } from 'node:url';
 import { join } from 'node:path';
 import { launchBrowser, parseArgs, sql, startServer, until } from './support.mjs';
+import { catalogTests } from './catalog.mjs';
 
 const uiDir = fileURLToPath(new URL('..', import.meta.url));
 const args = parseArgs(process.argv.slice(2));
@@ -237,3 +238,5 @@ describe('default layout', () => {
     await page.context().close();
   });
 });
+
+catalogTests({ service: () => service, newPage, signIn, OWNER, CASHIER });
