@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "selfupdate/update_commands.h"
+
 namespace tolvane {
 
 bool auto_update_enabled() {
@@ -11,8 +13,7 @@ bool auto_update_enabled() {
 }
 
 void launch_auto_update(AppContext& app) {
-  // The hot-update engine posts its start-up task here.
-  (void)app;
+  start_auto_update(app.workers, *app.frontend, app.blocking);
 }
 
 }  // namespace tolvane
