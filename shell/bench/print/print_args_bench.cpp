@@ -82,7 +82,11 @@ BENCHMARK(convert_only)->Unit(benchmark::kMillisecond);
 // number parsed.
 void simdjson_parse(benchmark::State& state) {
   const simdjson::padded_string text(receipt_json());
+  // Warmed up once: simdjson reuses its buffers from parse to parse, and
+  // the first parse's allocation would otherwise dominate every repetition.
   simdjson::dom::parser parser;
+  simdjson::dom::element warm;
+  if (parser.parse(text).get(warm)) state.SkipWithError("simdjson failed");
   for (auto _ : state) {
     simdjson::dom::element doc;
     if (parser.parse(text).get(doc)) state.SkipWithError("simdjson failed");
