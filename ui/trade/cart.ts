@@ -1,0 +1,47 @@
+// Cart lines of Quick order and what the deal request carries for them.
+import type { Product } from '@/product/types';
+import { moneyNumber } from '@/shared/money';
+import type { CartLine } from './types';
+
+export const MAX_QUANTITY = 999;
+
+function uuid(): string {
+  if (typeof crypto !== 'undefined' && typeof crypto.randomUUID === 'function') return crypto.randomUUID();
+  return 'xxxxxxxx-xxxx-4xxx-yxxx-xxxxxxxxxxxx'.replace(/[xy]/g, (c) => {
+    const r = (Math.random() * 16) | 0;
+    return (c === 'x' ? r : (r & 0x3) | 0x8).toString(16);
+  });
+}
+
+export function lineFromProduct(p: Product): CartLine {
+  const price = moneyNumber(p.price);
+  return {
+    key: uuid(),
+    id: p.id,
+    name: p.name,
+    image: p.images?.[0] ?? '',
+    price,
+    original_price: price,
+    type: Number(p.type),
+    stock: Number(p.stock ?? 0),
+    number: 1,
+    total: price,
+  };
+}
+
+// Goods with stock cap the quantity at the stock; everything else at 999.
+export function maxQuantity(line: CartLine): number {
+  return line.type === 1 && line.stock > 0 ? line.stock : MAX_QUANTITY;
+}
+
+export function dealLines(cart: CartLine[]) {
+  return cart.map((l) => ({
+    id: l.id,
+    price: l.price,
+    number: l.number,
+    staffs: l.staffs ?? [],
+    is_custom_price: moneyNumber(l.price) !== moneyNumber(l.original_price),
+  }));
+}
+
+export const countText = (n: number) => `已选 ${n} 个项目`;

@@ -1,0 +1,159 @@
+import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
+import { fakeService, ok, type FakeRequest } from '@/core/testing/fake-service';
+import { dealNormal } from './api';
+import { useSettlement, DEBOUNCE_MS, type Settlement } from './settlement';
+import type { DealRequest } from './types';
+
+vi.mock('@/core/http/feedback', () => ({ toastError: vi.fn(), showSessionExpired: vi.fn() }));
+
+// Answers of the deal path are released by the test, in any order.
+function deferredDeals() {
+  const waiting: { req: FakeRequest; release: (data: unknown) => void }[] = [];
+  const service = fakeService({
+    'POST /api/store/deal/normal': (req) =>
+      new Promise((resolve) => waiting.push({ req, release: (data) => resolve(ok(data)) })),
+  });
+  return { service, waiting };
+}
+
+const flush = () => new Promise((r) => setTimeout(r, 0));
+
+let s: Settlement;
+function makeSession(): Settlement {
+  const session: Settlement = useSettlement({
+    send: (body: DealRequest) => dealNormal(body),
+    screenFields: (): Record<string, unknown> => ({
+      change_give: session.changeGive.value ?? 0,
+      coupon_id: session.couponId.value,
+    }),
+    withCoupons: true,
+  });
+  return session;
+}
+
+afterEach(() => {
+  vi.useRealTimers();
+  vi.unstubAllGlobals();
+});
+
+describe('sequencing of deal answers', () => {
+  test('only the answer of the newest preview is applied, whatever the arrival order', async () => {
+    const { waiting } = deferredDeals();
+    s = makeSession();
+    const first = s.preview();
+    const second = s.preview();
+    await vi.waitFor(() => expect(waiting).toHaveLength(2));
+    waiting[1].release({ pay_amount: '20.00' });
+    await second;
+    waiting[0].release({ pay_amount: '10.00' });
+    await first;
+    expect(s.result.value.pay_amount).toBe('20.00');
+  });
+
+  test('a commit overtaken by a newer preview is dropped and returns nothing', async () => {
+    const { waiting } = deferredDeals();
+    s = makeSession();
+    const commit = s.commit();
+    const preview = s.preview();
+    await vi.waitFor(() => expect(waiting).toHaveLength(2));
+    expect((waiting[0].req.body as DealRequest).submit).toBe(true);
+    waiting[0].release({ pay_amount: '0.00', order_id: 7 });
+    expect(await commit).toBeNull();
+    expect(s.result.value.order_id).toBeUndefined();
+    waiting[1].release({ pay_amount: '5.00' });
+    await preview;
+    expect(s.result.value.pay_amount).toBe('5.00');
+  });
+
+  test('a current commit answer is applied and returned', async () => {
+    const { waiting } = deferredDeals();
+    s = makeSession();
+    const commit = s.commit();
+    await vi.waitFor(() => expect(waiting).toHaveLength(1));
+    waiting[0].release({ pay_amount: '3.00', order_id: 9 });
+    expect((await commit)?.order_id).toBe(9);
+  });
+
+  test('an answer naming a member turns the walk-in customer into that member', async () => {
+    const { waiting } = deferredDeals();
+    s = makeSession();
+    s.member.value = { name: '张三', mobile: '13800000000', balance: 0 };
+    const p = s.preview();
+    await vi.waitFor(() => expect(waiting).toHaveLength(1));
+    waiting[0].release({ member: { id: 5, name: '', mobile: '13800000000', avatar: 'a.png', balance: '12.50' } });
+    await p;
+    expect(s.member.value).toEqual({ id: 5, name: '张三', mobile: '13800000000', avatar: 'a.png', balance: '12.50' });
+  });
+
+  test('a chosen coupon missing from the next answer keeps its name while id and discount follow', async () => {
+    const { waiting } = deferredDeals();
+    s = makeSession();
+    s.chooseCoupon({ id: 4, name: '满100减10', value_text: '', threshold_text: '', scope_text: '', validity_text: '', discount: 10 });
+    await vi.waitFor(() => expect(waiting).toHaveLength(1));
+    expect((waiting[0].req.body as DealRequest).coupon_id).toBe(4);
+    waiting[0].release({ coupons: [{ id: 6, name: '其他券' }], coupon_id: 4, coupon_discount: '8.00' });
+    await flush();
+    await vi.waitFor(() => expect(s.couponDiscount.value).toBe('8.00'));
+    expect(s.couponName.value).toBe('满100减10');
+    expect(s.coupons.value).toHaveLength(1);
+  });
+});
+
+describe('order discount debounce and clamp', () => {
+  beforeEach(() => vi.useFakeTimers());
+
+  async function pricedSession(totalPrice: number) {
+    const service = fakeService({
+      'POST /api/store/deal/normal': (req) => ok({ total_price: totalPrice, pay_amount: totalPrice - ((req.body as { change_give: number }).change_give ?? 0) }),
+    });
+    s = makeSession();
+    s.apply({ ...s.result.value, total_price: totalPrice });
+    return service;
+  }
+  const sentDiscounts = (service: ReturnType<typeof fakeService>) =>
+    service.calls.map((c) => (c.body as { change_give: number }).change_give);
+
+  test('keystrokes restart the 300 ms timer; one preview carries the last typed value', async () => {
+    const service = await pricedSession(100);
+    s.typeDiscount(1);
+    await vi.advanceTimersByTimeAsync(DEBOUNCE_MS - 1);
+    s.typeDiscount(12);
+    expect(s.busy.value).toBe(true);
+    await vi.advanceTimersByTimeAsync(DEBOUNCE_MS - 1);
+    expect(service.calls).toHaveLength(0);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(sentDiscounts(service)).toEqual([12]);
+    await vi.runAllTimersAsync();
+    expect(s.busy.value).toBe(false);
+    expect(s.changeGive.value).toBe(12);
+  });
+
+  test('a value above total_price is sent as typed, then clamped and sent again on leaving', async () => {
+    const service = await pricedSession(80);
+    s.typeDiscount(500);
+    await vi.advanceTimersByTimeAsync(DEBOUNCE_MS);
+    expect(sentDiscounts(service)).toEqual([500]);
+    s.commitDiscount(500);
+    expect(s.changeGive.value).toBe(80);
+    await vi.advanceTimersByTimeAsync(DEBOUNCE_MS);
+    expect(sentDiscounts(service)).toEqual([500, 80]);
+  });
+
+  test('leaving with an in-range pending value lets the running timer send it once', async () => {
+    const service = await pricedSession(80);
+    s.typeDiscount(30);
+    s.commitDiscount(30);
+    await vi.advanceTimersByTimeAsync(DEBOUNCE_MS);
+    expect(sentDiscounts(service)).toEqual([30]);
+  });
+
+  test('leaving with an out-of-range pending value restarts the timer with the clamped one', async () => {
+    const service = await pricedSession(80);
+    s.typeDiscount(-5);
+    await vi.advanceTimersByTimeAsync(100);
+    s.commitDiscount(-5);
+    await vi.advanceTimersByTimeAsync(DEBOUNCE_MS);
+    expect(sentDiscounts(service)).toEqual([0]);
+    expect(s.changeGive.value).toBe(0);
+  });
+});

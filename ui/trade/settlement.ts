@@ -1,0 +1,222 @@
+// The sale state every counter screen shares: customer, payment type,
+// coupon, points, order discount, remark and photos, and the last priced
+// result. Every deal request takes a number; answers overtaken by a newer
+// request are dropped, commits included.
+import { computed, ref } from 'vue';
+import type { Envelope } from '@/core/http/client';
+import { moneyNumber } from '@/shared/money';
+import { fetchPaymentTypes } from './api';
+import { createRestartTimer } from './restart-timer';
+import { createSequencer } from './sequencer';
+import {
+  emptyDealResult,
+  walkInMember,
+  type DealRequest,
+  type DealResult,
+  type PaymentType,
+  type TradeMember,
+  type UsableCoupon,
+} from './types';
+
+export const DEBOUNCE_MS = 300;
+
+export interface SettlementOptions {
+  send: (body: DealRequest) => Promise<Envelope<DealResult>>;
+  // The screen's own fields of the request (products, coupon, points ...).
+  screenFields: () => Record<string, unknown>;
+  withCoupons?: boolean;
+  initialName?: string;
+}
+
+export type Settlement = ReturnType<typeof useSettlement>;
+
+export function useSettlement(options: SettlementOptions) {
+  const seq = createSequencer();
+  const timer = createRestartTimer(DEBOUNCE_MS);
+
+  const member = ref<TradeMember>(walkInMember(options.initialName ?? ''));
+  const paymentTypes = ref<PaymentType[]>([]);
+  const payment = ref<PaymentType>({ id: null, name: '' });
+  const result = ref<DealResult>(emptyDealResult());
+  const coupons = ref<UsableCoupon[]>([]);
+  const couponId = ref(0);
+  const couponName = ref('');
+  const couponDiscount = ref<number | string>(0);
+  const useIntegral = ref(false);
+  const changeGive = ref<number | null>(null);
+  const remark = ref('');
+  const images = ref<string[]>([]);
+  const waitingDebounce = ref(false);
+  const pricing = ref(0);
+  const committing = ref(false);
+  // The order discount typed but not yet taken over by the field.
+  let pendingDiscount: number | null | undefined;
+
+  const busy = computed(() => waitingDebounce.value || pricing.value > 0);
+
+  async function loadPaymentTypes() {
+    try {
+      const res = await fetchPaymentTypes();
+      paymentTypes.value = Array.isArray(res.data?.payment_types) ? res.data.payment_types : [];
+    } catch {
+      paymentTypes.value = [];
+    }
+    const first = paymentTypes.value[0];
+    if (first) payment.value = { id: first.id, name: first.name };
+  }
+
+  function choosePayment(type: PaymentType) {
+    payment.value = { id: type.id, name: type.name };
+  }
+
+  function body(submit: boolean): DealRequest {
+    return {
+      member: { ...member.value },
+      payment: { ...payment.value },
+      ...options.screenFields(),
+      submit,
+      images: [...images.value],
+      remark: remark.value,
+    };
+  }
+
+  function apply(data: DealResult | null | undefined) {
+    const answer: DealResult = { ...emptyDealResult(), ...(data ?? {}) };
+    result.value = answer;
+    if (options.withCoupons) {
+      coupons.value = Array.isArray(data?.coupons) ? data.coupons : [];
+      couponId.value = data?.coupon_id ?? 0;
+      couponDiscount.value = data?.coupon_discount ?? 0;
+      if (!couponId.value) couponName.value = '';
+      else {
+        const found = coupons.value.find((c) => c.id === couponId.value);
+        if (found) couponName.value = found.name;
+      }
+    }
+    const named = data?.member;
+    if (named?.id) {
+      const next: TradeMember = { ...member.value, id: named.id };
+      if (named.name) next.name = named.name;
+      if (named.mobile) next.mobile = named.mobile;
+      if (named.avatar) next.avatar = named.avatar;
+      member.value = next;
+    }
+    member.value = { ...member.value, balance: named?.balance ?? 0 };
+  }
+
+  // Sends the whole current request; resolves to the answer when it is still
+  // current, else (or on failure) to null.
+  async function deal(submit: boolean): Promise<DealResult | null> {
+    const ticket = seq.next();
+    try {
+      const res = await options.send(body(submit));
+      if (!seq.isCurrent(ticket)) return null;
+      apply(res.data);
+      return result.value;
+    } catch {
+      // The client has shown the failure; the last applied result stays.
+      return null;
+    }
+  }
+
+  async function preview(): Promise<void> {
+    pricing.value += 1;
+    try {
+      await deal(false);
+    } finally {
+      pricing.value -= 1;
+    }
+  }
+
+  async function commit(): Promise<DealResult | null> {
+    committing.value = true;
+    try {
+      return await deal(true);
+    } finally {
+      committing.value = false;
+    }
+  }
+
+  // The debounced preview shared by typed money values: a pending order
+  // discount is taken over when it fires.
+  function schedulePreview() {
+    waitingDebounce.value = true;
+    timer.restart(() => {
+      if (pendingDiscount !== undefined) changeGive.value = pendingDiscount;
+      pendingDiscount = undefined;
+      // preview() counts itself as pricing before busy from the wait ends.
+      void preview();
+      waitingDebounce.value = false;
+    });
+  }
+
+  function typeDiscount(value: number | null | undefined) {
+    pendingDiscount = value ?? 0;
+    schedulePreview();
+  }
+
+  // Leaving the field or Enter: the value is held within 0 … total_price.
+  function commitDiscount(value: number | null | undefined) {
+    const max = moneyNumber(result.value.total_price);
+    const clamped = value === null || value === undefined ? null : Math.min(Math.max(value, 0), max);
+    const pending = pendingDiscount;
+    pendingDiscount = undefined;
+    changeGive.value = clamped;
+    if (pending === undefined || (clamped ?? 0) !== pending) schedulePreview();
+  }
+
+  function chooseCoupon(coupon: UsableCoupon | null) {
+    couponId.value = coupon ? coupon.id : 0;
+    couponName.value = coupon ? coupon.name : '';
+    void preview();
+  }
+
+  function reset() {
+    timer.cancel();
+    waitingDebounce.value = false;
+    pendingDiscount = undefined;
+    member.value = walkInMember();
+    useIntegral.value = false;
+    changeGive.value = null;
+    couponId.value = 0;
+    couponName.value = '';
+    couponDiscount.value = 0;
+    coupons.value = [];
+    images.value = [];
+    remark.value = '';
+    result.value = emptyDealResult();
+  }
+
+  function dispose() {
+    timer.cancel();
+  }
+
+  return {
+    member,
+    paymentTypes,
+    payment,
+    result,
+    coupons,
+    couponId,
+    couponName,
+    couponDiscount,
+    useIntegral,
+    changeGive,
+    remark,
+    images,
+    busy,
+    committing,
+    loadPaymentTypes,
+    choosePayment,
+    body,
+    apply,
+    preview,
+    commit,
+    schedulePreview,
+    typeDiscount,
+    commitDiscount,
+    chooseCoupon,
+    reset,
+    dispose,
+  };
+}
