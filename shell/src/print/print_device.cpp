@@ -63,8 +63,10 @@ void PrintDevice::end_page() {
   if (!do_end_page()) log_line("结束打印页失败");
 }
 
-void PrintDevice::end_doc() {
-  if (!do_end_doc()) log_line("结束打印文档失败");
+bool PrintDevice::end_doc() {
+  if (do_end_doc()) return true;
+  log_line("结束打印文档失败");
+  return false;
 }
 
 void PrintDevice::delete_dc() {

@@ -61,7 +61,9 @@ class PrintDevice {
   int start_page();
   int draw(const DibBitmap& bitmap);
   void end_page();
-  void end_doc();
+  // False when the job could not be handed over; on CUPS that is the moment
+  // the page actually leaves for the queue.
+  bool end_doc();
   void delete_dc();
   void close_printer();
 

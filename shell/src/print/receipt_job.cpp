@@ -87,15 +87,20 @@ PrintResult print_receipt(PrintDevice& device, ReceiptArgs args) {
   const DibBitmap bitmap = to_device_bitmap(std::move(args.pixels), args.width, args.height);
 
   if (device.start_doc(DocInfo{"小票", "RAW"}) <= 0) return failed("启动打印文档失败");
-  Release end_doc([&] { device.end_doc(); });
-
-  if (device.start_page() <= 0) return failed("启动打印页失败");
+  if (device.start_page() <= 0) {
+    device.end_doc();
+    return failed("启动打印页失败");
+  }
   int drawn = 0;
   {
     Release end_page([&] { device.end_page(); });
     drawn = device.draw(bitmap);
   }
+  // Ending the document is where the spooler takes the job; a receipt that
+  // never reached the queue must not be reported as sent.
+  const bool handed_over = device.end_doc();
   if (drawn < 0) return failed("绘制小票失败");
+  if (!handed_over) return failed("提交打印任务失败");
   return PrintResult{true, "已发送到打印机"};
 }
 

@@ -21,6 +21,7 @@ class FakePrintDevice final : public PrintDevice {
   int doc_result = 7;
   int page_result = 1;
   int draw_result = 1;
+  bool end_doc_ok = true;
 
   std::string opened_name;
   std::optional<PageSettings> page;
@@ -74,7 +75,7 @@ class FakePrintDevice final : public PrintDevice {
   }
   bool do_end_doc() override {
     calls.push_back("end_doc");
-    return true;
+    return end_doc_ok;
   }
   void do_delete_dc() override { calls.push_back("delete_dc"); }
   void do_close_printer() override { calls.push_back("close"); }

@@ -84,7 +84,9 @@ INSTANTIATE_TEST_SUITE_P(
                                 {"open", "mode_size", "read_mode 220", "set_page", "create_dc", "start_doc",
                                  "start_page", "end_doc", "delete_dc", "close"}},
                     FailureCase{"draw", [](FakePrintDevice& d) { d.draw_result = -1; }, "绘制小票失败",
-                                kFullJob}),
+                                kFullJob},
+                    FailureCase{"end_doc", [](FakePrintDevice& d) { d.end_doc_ok = false; },
+                                "提交打印任务失败", kFullJob}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ReceiptJob, DrawingThatCopiedNoLinesStillCountsAsSent) {
