@@ -1,0 +1,126 @@
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { flushPromises, mount, type VueWrapper } from '@vue/test-utils';
+import { createPinia, setActivePinia } from 'pinia';
+import { perm } from '@/core/perm-directive';
+import { useUserStore } from '@/core/store/user';
+import ConfirmDialog from './components/ConfirmDialog.vue';
+import MemberBar from './components/MemberBar.vue';
+import { emptyDealResult, type DealResult, type TradeMember } from './types';
+
+let wrapper: VueWrapper | null = null;
+afterEach(() => {
+  wrapper?.unmount();
+  wrapper = null;
+  document.body.innerHTML = '';
+});
+
+function mountWith(component: unknown, permissions: string[], props: Record<string, unknown>) {
+  const pinia = createPinia();
+  setActivePinia(pinia);
+  useUserStore().setInfo({ name: 'u', permissions });
+  wrapper = mount(component as never, {
+    props: props as never,
+    attachTo: document.body,
+    global: { plugins: [pinia], directives: { perm } },
+  });
+  return wrapper;
+}
+
+const TYPES = [
+  { id: 1, name: '现金' },
+  { id: 3, name: '余额支付' },
+];
+const member: TradeMember = { id: 5, name: '王五', mobile: '13800000000', balance: '20.5' };
+
+async function confirm(result: Partial<DealResult>, extra: Record<string, unknown> = {}, permissions = ['member:phone']) {
+  mountWith(ConfirmDialog, permissions, {
+    visible: true,
+    member,
+    result: { ...emptyDealResult(), ...result },
+    currencySymbol: '¥',
+    totalText: '¥ 80',
+    rows: [],
+    paymentTypes: TYPES,
+    payment: TYPES[0],
+    withPoints: true,
+    ...extra,
+  });
+  await flushPromises();
+  return document.querySelector('.arco-modal')?.textContent ?? '';
+}
+
+describe('confirmation dialog', () => {
+  it.each([
+    [{ id: 1, name: '现金' }, true],
+    [{ id: 3, name: '余额支付' }, false],
+  ])('payment %j shows the bookkeeping notice: %s', async (payment, notice) => {
+    const text = await confirm({ pay_amount: '10.00' }, { payment });
+    expect(text.includes(`当前收款方式只做记账处理。请确认已经通过${payment.name}收到款项后再进行收款操作。`)).toBe(notice);
+    expect(text).toContain('选择收款方式');
+    expect(text).toContain('当前余额（¥）20.50');
+    expect(text).toContain('13800000000');
+  });
+
+  it('offers no payment choice when nothing is due, and hides the mobile without member:phone', async () => {
+    const text = await confirm({ pay_amount: 0 }, {}, []);
+    expect(text).not.toContain('选择收款方式');
+    expect(document.querySelectorAll('.confirm-type')).toHaveLength(0);
+    expect(text).not.toContain('13800000000');
+  });
+
+  it.each([
+    ['switch off: offer only', { max_deduct_integral: 500, max_deduct_amount: '5.00' }, false, '积分抵现：可用500积分，最多抵¥5.00', null],
+    ['switch on before the answer', { max_deduct_integral: 500, max_deduct_amount: '5.00' }, true, '积分抵现', '¥ 5.00(500积分)'],
+    ['points used by the answer', { max_deduct_integral: 500, max_deduct_amount: '5.00', use_integral: 300, integral_deduct: '3.00' }, true, '积分抵现', '¥ 3.00(300积分)'],
+  ])('%s', async (_n, figures, on, offer, deductRow) => {
+    const text = await confirm({ pay_amount: 5, integral_cash_enabled: true, ...figures }, { useIntegral: on });
+    expect(text).toContain(offer);
+    const row = [...document.querySelectorAll('.confirm-row')].find((r) => r.textContent?.includes('积分抵扣：'));
+    expect(row?.textContent?.replace('积分抵扣：', '') ?? null).toBe(deductRow);
+  });
+
+  it('offers no points to a walk-in customer', async () => {
+    mountWith(ConfirmDialog, [], {
+      visible: true,
+      member: { name: '', mobile: '-', balance: 0 },
+      result: { ...emptyDealResult(), integral_cash_enabled: true, max_deduct_amount: 5, max_deduct_integral: 500 },
+      currencySymbol: '¥',
+      totalText: '¥ 0',
+      rows: [],
+      paymentTypes: [],
+      payment: { id: null, name: '' },
+      withPoints: true,
+    });
+    await flushPromises();
+    const text = document.querySelector('.arco-modal')?.textContent ?? '';
+    expect(text).toContain('散客');
+    expect(text).not.toContain('积分抵现');
+  });
+});
+
+describe('member strip', () => {
+  it('a walk-in customer gets the entry fields; a five-digit mobile is refused without an event', async () => {
+    const w = mountWith(MemberBar, ['member:phone'], { member: { name: '散客', mobile: '-', balance: 0 } });
+    const inputs = w.findAll('input');
+    expect(inputs).toHaveLength(2);
+    expect((inputs[0].element as HTMLInputElement).value).toBe('');
+    await inputs[1].setValue('12345');
+    await inputs[1].trigger('blur');
+    expect(w.emitted('change')).toBeUndefined();
+    await inputs[1].setValue('');
+    await inputs[0].setValue(' 路人 ');
+    await inputs[0].trigger('blur');
+    expect(w.emitted('change')?.[0]).toEqual([{ name: '路人', mobile: '-' }]);
+  });
+
+  it('without member:phone there is no mobile field; a member with an empty name reads 未命名会员', async () => {
+    const walkIn = mountWith(MemberBar, [], { member: { name: '', mobile: '-', balance: 0 } });
+    expect(walkIn.findAll('input')).toHaveLength(1);
+    walkIn.unmount();
+    const w = mountWith(MemberBar, [], { member: { id: 1, name: '', mobile: '13800000000', balance: '8' } });
+    expect(w.text()).toContain('未命名会员');
+    expect(w.text()).not.toContain('13800000000');
+    expect(w.text()).toContain('当前余额');
+    expect(w.text()).toContain('切换');
+  });
+});
