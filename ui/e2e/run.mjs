@@ -6,6 +6,7 @@ import { fileURLToPath } from 'node:url';
 import { join } from 'node:path';
 import { launchBrowser, parseArgs, sql, startServer, until } from './support.mjs';
 import { catalogTests } from './catalog.mjs';
+import { tradeTests } from './trade.mjs';
 
 const uiDir = fileURLToPath(new URL('..', import.meta.url));
 const args = parseArgs(process.argv.slice(2));
@@ -240,3 +241,4 @@ describe('default layout', () => {
 });
 
 catalogTests({ service: () => service, newPage, signIn, OWNER, CASHIER });
+tradeTests({ service: () => service, newPage, signIn, OWNER });

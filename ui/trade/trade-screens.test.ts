@@ -113,6 +113,16 @@ describe('member strip', () => {
     expect(w.emitted('change')?.[0]).toEqual([{ name: '路人', mobile: '-' }]);
   });
 
+  it('an answer that only changes the balance keeps what is being typed', async () => {
+    const w = mountWith(MemberBar, ['member:phone'], { member: { name: '路人', mobile: '-', balance: 0 } });
+    const mobile = w.findAll('input')[1];
+    await mobile.setValue('1380');
+    await w.setProps({ member: { name: '路人', mobile: '-', balance: 0 } } as never);
+    expect((mobile.element as HTMLInputElement).value).toBe('1380');
+    await w.setProps({ member: { name: '别人', mobile: '-', balance: 0 } } as never);
+    expect((w.findAll('input')[0].element as HTMLInputElement).value).toBe('别人');
+  });
+
   it('without member:phone there is no mobile field; a member with an empty name reads 未命名会员', async () => {
     const walkIn = mountWith(MemberBar, [], { member: { name: '', mobile: '-', balance: 0 } });
     expect(walkIn.findAll('input')).toHaveLength(1);
