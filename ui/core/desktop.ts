@@ -3,6 +3,7 @@
 
 interface TolvaneBridge {
   invoke(name: string, args?: Record<string, unknown>): Promise<unknown>;
+  listen?(event: string, handler: (payload: unknown) => void): () => void;
 }
 
 declare global {
@@ -38,6 +39,13 @@ export async function invoke<T = unknown>(
   args: Record<string, unknown> = {},
 ): Promise<T> {
   return (await bridge().invoke(name, args)) as T;
+}
+
+// Events the shell sends to the page (download progress); answers the
+// function that stops listening. A shell without events sends none.
+export function listen(event: string, handler: (payload: unknown) => void): () => void {
+  const b = bridge();
+  return typeof b.listen === 'function' ? b.listen(event, handler) : () => {};
 }
 
 export interface PrintResult {

@@ -1,0 +1,33 @@
+// A stand-in for the shell's command bridge in unit tests: commands answer
+// through handlers the test sets, events are sent by the test.
+import { vi } from 'vitest';
+
+type Handler = (args: Record<string, unknown>) => unknown;
+
+export function makeFakeShell() {
+  const handlers = new Map<string, Handler>();
+  const listeners = new Map<string, Set<(payload: unknown) => void>>();
+  const invoke = vi.fn(async (name: string, args: Record<string, unknown> = {}) => {
+    const handler = handlers.get(name);
+    if (!handler) throw `未知命令：${name}`;
+    return handler(args);
+  });
+  return {
+    invoke,
+    on(name: string, handler: Handler) {
+      handlers.set(name, handler);
+    },
+    listen(event: string, handler: (payload: unknown) => void) {
+      if (!listeners.has(event)) listeners.set(event, new Set());
+      listeners.get(event)!.add(handler);
+      return () => listeners.get(event)!.delete(handler);
+    },
+    emit(event: string, payload: unknown) {
+      for (const handler of listeners.get(event) ?? []) handler(payload);
+    },
+    listenerCount: (event: string) => listeners.get(event)?.size ?? 0,
+    calls: (name: string) => invoke.mock.calls.filter(([n]) => n === name).length,
+  };
+}
+
+export type FakeShell = ReturnType<typeof makeFakeShell>;
