@@ -2,108 +2,15 @@
 // launch the shell, and drives the page served from the `app` scheme.
 // Usage: node shell_e2e.mjs /path/to/tolvane   (needs DISPLAY)
 import { spawn } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { createServer as createHttpServer } from 'node:http';
-import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
+import { WebDriver, childPids, freePort, processGone, waitFor } from './webdriver.mjs';
 
 const shellBinary = process.argv[2];
 assert.ok(shellBinary, 'usage: shell_e2e.mjs TOLVANE_BINARY');
-
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-async function waitFor(what, probe, timeoutMs = 20000) {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await probe();
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await sleep(50);
-  }
-}
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = createServer();
-    server.once('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
-}
-
-function processGone(pid) {
-  try {
-    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
-    return stat.slice(stat.lastIndexOf(')') + 2).startsWith('Z');
-  } catch {
-    return true;
-  }
-}
-
-function childPids(pid) {
-  try {
-    return readFileSync(`/proc/${pid}/task/${pid}/children`, 'utf8').trim().split(/\s+/).filter(Boolean).map(Number);
-  } catch {
-    return [];
-  }
-}
-
-class WebDriver {
-  constructor(port) {
-    this.base = `http://127.0.0.1:${port}`;
-  }
-  async request(method, path, body) {
-    const response = await fetch(this.base + path, {
-      method,
-      headers: body === undefined ? {} : { 'content-type': 'application/json' },
-      body: body === undefined ? undefined : JSON.stringify(body),
-      // A shell that never comes up must fail the test, not hang it.
-      signal: AbortSignal.timeout(60000),
-    });
-    const payload = await response.json();
-    if (!response.ok) {
-      throw new Error(`${method} ${path}: ${response.status} ${JSON.stringify(payload.value)}`);
-    }
-    return payload.value;
-  }
-  session(path) {
-    return `/session/${this.sessionId}${path}`;
-  }
-  async start(capabilities) {
-    const value = await this.request('POST', '/session', { capabilities: { alwaysMatch: capabilities } });
-    this.sessionId = value.sessionId;
-    return value;
-  }
-  url() {
-    return this.request('GET', this.session('/url'));
-  }
-  navigate(url) {
-    return this.request('POST', this.session('/url'), { url });
-  }
-  // The script is a function body; a returned promise is awaited.
-  run(script, ...args) {
-    return this.request('POST', this.session('/execute/sync'), { script, args });
-  }
-  async click(selector) {
-    const element = await this.request('POST', this.session('/element'), { using: 'css selector', value: selector });
-    return this.request('POST', this.session(`/element/${Object.values(element)[0]}/click`), {});
-  }
-  windowRect(rect) {
-    return rect === undefined
-      ? this.request('GET', this.session('/window/rect'))
-      : this.request('POST', this.session('/window/rect'), rect);
-  }
-  closeWindow() {
-    return this.request('DELETE', this.session('/window'));
-  }
-  async end() {
-    if (this.sessionId) await this.request('DELETE', this.session('')).catch(() => {});
-  }
-}
 
 const home = mkdtempSync(join(tmpdir(), 'tolvane-e2e-'));
 const dataHome = join(home, 'data');
