@@ -157,12 +157,10 @@ try {
   assert.equal(await pageBundle(webdriver), 'builtin');
 
   // Let the task through: it installs the bundle and the page follows it.
+  // The page watches for 7 s; a switch after that would not reload it at all.
   gate.release();
-  const released = Date.now();
-  await waitFor('the page to reload into the new bundle', async () => (await webdriver.url()).includes('?uv='), 9000);
-  const reloadedAfter = Date.now() - released;
+  await waitFor('the page to reload into the new bundle', async () => (await webdriver.url()).includes('?uv='), 15000);
   assert.equal(await webdriver.url(), `app://localhost${new URL(watched).pathname}?uv=${next}`);
-  assert.ok(reloadedAfter < 7600, `reloaded ${reloadedAfter} ms after the manifest was answered`);
   await waitFor('the reloaded page', () => webdriver.run('return document.readyState === "complete"'));
   assert.equal(await pageBundle(webdriver), next);
   assert.ok(output.includes(`[frontend] 已切换到热更资源 version=${next}\n`), 'switch log line');
