@@ -1,4 +1,4 @@
-// Quick order: time from a cart change (a click on a line's quantity
+// Quick order: time from a cart change (a press of a line's quantity
 // button) to the new amount due shown, in Debian's chromium against a local
 // store service with the demo data. Prints the median and the p99.
 // Usage: node bench/cart-roundtrip.mjs --server PATH [--dist DIR] [--runs N]
@@ -35,32 +35,78 @@ try {
   await page.locator('.quick-order-table .cart-number').waitFor();
   await page.waitForFunction(() => document.querySelector('.trade-due-amount')?.textContent?.trim() !== '¥ 0.00');
 
+  let lastDeal = null;
+  page.on('request', (r) => {
+    if (r.url().endsWith('/api/store/deal/normal')) lastDeal = { body: r.postData(), auth: r.headers().authorization };
+  });
   const samples = [];
+  // The deal request's own share of each round trip (resource timing).
+  const requests = [];
+  const befores = [];
+  const afters = [];
   for (let i = 0; i < runs + WARMUP; i += 1) {
     // Up on even rounds, down on odd ones: the quantity moves between 1 and 2
     // and the amount changes every time.
-    const ms = await page.evaluate(async (up) => {
+    const [ms, fetchMs] = await page.evaluate(async (up) => {
       const amount = document.querySelector('.trade-due-amount');
       const buttons = document.querySelectorAll('.cart-number .arco-input-number-step-button');
       const button = buttons[up ? buttons.length - 1 : 0];
       const before = amount.textContent;
+      if (buttons.length < 2) return [-1, 0];
       return new Promise((resolve) => {
+        setTimeout(() => resolve([-2, 0]), 5000);
         const observer = new MutationObserver(() => {
           if (amount.textContent !== before) {
             observer.disconnect();
-            resolve(performance.now() - t0);
+            const deals = performance.getEntriesByType('resource').filter((e) => e.name.endsWith('/api/store/deal/normal'));
+            const last = deals[deals.length - 1];
+            const fetchMs = last ? last.duration : 0;
+            window.__split = [(last?.startTime ?? t0) - t0, performance.now() - (last?.responseEnd ?? 0)];
+            performance.clearResourceTimings();
+            resolve([performance.now() - t0, fetchMs]);
           }
         });
         observer.observe(amount, { characterData: true, childList: true, subtree: true });
         const t0 = performance.now();
-        button.dispatchEvent(new MouseEvent('click', { bubbles: true }));
+        // The step buttons act on mouse down (they repeat while held).
+        button.dispatchEvent(new MouseEvent('mousedown', { bubbles: true }));
+        button.dispatchEvent(new MouseEvent('mouseup', { bubbles: true }));
       });
     }, i % 2 === 0);
-    if (i >= WARMUP) samples.push(ms);
+    if (ms < 0) throw new Error(ms === -1 ? 'no quantity buttons on the cart line' : 'the amount did not change');
+    const [before, after] = await page.evaluate(() => window.__split);
+    if (i >= WARMUP) {
+      befores.push(before);
+      afters.push(after);
+      samples.push(ms);
+      requests.push(fetchMs);
+    }
   }
-  samples.sort((a, b) => a - b);
-  const at = (q) => samples[Math.min(samples.length - 1, Math.ceil(q * samples.length) - 1)];
-  console.log(`cart change to amount shown, ${samples.length} runs: median ${at(0.5).toFixed(2)} ms, p99 ${at(0.99).toFixed(2)} ms, max ${samples.at(-1).toFixed(2)} ms`);
+  const report = (what, values) => {
+    values.sort((a, b) => a - b);
+    const at = (q) => values[Math.min(values.length - 1, Math.ceil(q * values.length) - 1)];
+    console.log(`${what}, ${values.length} runs: median ${at(0.5).toFixed(2)} ms, p99 ${at(0.99).toFixed(2)} ms, max ${values.at(-1).toFixed(2)} ms`);
+  };
+  // Reference: the same deal body posted by a bare fetch in the same page,
+  // timed to its parsed JSON; the screen's own cost is the difference.
+  const bare = await page.evaluate(
+    async ({ url, body, auth, n }) => {
+      const out = [];
+      for (let i = 0; i < n; i += 1) {
+        const t0 = performance.now();
+        const res = await fetch(url, { method: 'POST', headers: { 'Content-Type': 'application/json', Authorization: auth }, body });
+        await res.json();
+        out.push(performance.now() - t0);
+      }
+      return out;
+    },
+    { url: service.url + '/api/store/deal/normal', body: lastDeal.body, auth: lastDeal.auth, n: runs },
+  );
+  report('cart change to amount shown', samples);
+  report('  of which the deal request', requests);
+  report('  before the request', befores);
+  report('  after the answer', afters);
+  report('reference: bare fetch of the same preview', bare);
 } finally {
   await browser.close();
   await service.stop();
