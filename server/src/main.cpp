@@ -3,6 +3,7 @@
 // SIGINT or SIGTERM.
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <thread>
 
 #include <unistd.h>
@@ -42,6 +43,8 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
 
   core::Settings settings = core::Settings::from_environment();
+  if (settings.upload_dir.empty())
+    settings.upload_dir = (std::filesystem::absolute(options->db_path).parent_path() / "uploads").string();
   auto db = db::SqliteDatabase::open(options->db_path);
   if (!db) {
     core::log_line("error", fmt::format("cannot open database: {}", db.error()));

@@ -22,6 +22,7 @@ Settings Settings::from_environment() {
   read_text("TOLVANE_DEMO_CASHIER_MOBILE", settings.demo_cashier_mobile);
   read_text("TOLVANE_DEMO_CASHIER_PASSWORD", settings.demo_cashier_password);
   read_text("TOLVANE_CONTACT_TEXT", settings.contact_text);
+  read_text("TOLVANE_UPLOAD_DIR", settings.upload_dir);
   std::string origins;
   read_text("TOLVANE_CORS_ORIGINS", origins);
   std::stringstream list(origins);

@@ -19,6 +19,9 @@ struct Settings {
   std::string contact_text = "Tolvane 客服";
   // TOLVANE_CORS_ORIGINS: extra page origins, comma separated (a UI dev server).
   std::set<std::string> extra_origins;
+  // TOLVANE_UPLOAD_DIR: where uploaded files live, one folder per store;
+  // "uploads" beside the database when unset.
+  std::string upload_dir;
 
   static Settings from_environment();
 };

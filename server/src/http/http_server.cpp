@@ -2,6 +2,8 @@
 
 #include <httplib.h>
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "http/envelope.h"
@@ -46,7 +48,7 @@ void HttpServer::install() {
   // httplib's task queue API hands over a raw pointer that it owns.
   std::size_t threads = options_.worker_threads;
   server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-  server.set_payload_max_length(options_.max_body_bytes);
+  server.set_payload_max_length(std::max(options_.max_body_bytes, options_.max_upload_bytes));
   server.set_keep_alive_max_count(1000);
   // Small JSON answers written in pieces would otherwise wait on delayed
   // ACKs (tens of milliseconds each).
@@ -68,6 +70,10 @@ void HttpServer::install() {
 
   auto api = [this](const httplib::Request& request, httplib::Response& response) {
     response.set_header("Cache-Control", "no-store");
+    if (!request.is_multipart_form_data() && request.body.size() > options_.max_body_bytes) {
+      response.set_content(envelope(kPayloadTooLarge, "请求内容过大"), kJson);
+      return;
+    }
     response.set_content(router_.dispatch(request.method, request), kJson);
   };
   server.Get(".*", [this, api](const httplib::Request& request, httplib::Response& response) {
@@ -77,6 +83,7 @@ void HttpServer::install() {
       response.set_content(std::move(reply.body), reply.content_type.c_str());
       return;
     }
+    if (router_.dispatch_file(request, response)) return;
     if (is_api(request.path)) return api(request, response);
     serve_static(options_.dist_dir, request, response);
   });
@@ -93,7 +100,8 @@ void HttpServer::install() {
   // request it cannot parse) still leave as an envelope. API answers keep the
   // envelope's rule of HTTP 200 so the page shows the message.
   server.set_error_handler([this](const httplib::Request& request, httplib::Response& response) {
-    if (!is_api(request.path) && !response.body.empty()) return;
+    // A handler's own answer (a file route's error envelope) stands as it is.
+    if (!response.body.empty()) return;
     if (!response.has_header("Access-Control-Allow-Origin")) apply_cors(request, response);
     int code = response.status == 413 ? kPayloadTooLarge : kBadRequest;
     std::string msg = response.status == 413 ? "请求内容过大" : "请求格式错误";

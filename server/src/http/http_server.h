@@ -22,8 +22,10 @@ struct HttpOptions {
   std::string host = "127.0.0.1";
   int port = 0;  // 0 picks a free port
   std::filesystem::path dist_dir;
-  // JSON bodies stay small; uploads will raise this per route family.
-  std::size_t max_body_bytes = 1024 * 1024;
+  // JSON bodies stay small; multipart uploads may be larger (the upload
+  // routes check their own file limits within this).
+  std::size_t max_body_bytes = std::size_t{1024} * 1024;
+  std::size_t max_upload_bytes = std::size_t{11} * 1024 * 1024;
   // Origins besides the service's own that may call the API from a page.
   std::set<std::string> allowed_origins = {"app://localhost", "http://app.localhost",
                                            "https://app.localhost"};

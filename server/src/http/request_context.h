@@ -24,6 +24,12 @@ struct Caller {
   std::string token_hash;
 };
 
+struct UploadedFile {
+  std::string filename;
+  std::string content_type;
+  std::string content;
+};
+
 class RequestContext {
  public:
   RequestContext(const httplib::Request& request, nlohmann::json body, std::optional<Caller> caller)
@@ -33,7 +39,11 @@ class RequestContext {
   const nlohmann::json& json() const { return body_; }
   // A query parameter, empty when absent.
   std::string query(const std::string& name) const;
+  // A file field of a multipart request.
+  std::optional<UploadedFile> file(const std::string& field) const;
+  const std::string& path() const;
   // Set on routes that require sign-in (the router refuses the rest).
+  // NOLINTNEXTLINE(bugprone-unchecked-optional-access): set on every signed-in route
   const Caller& caller() const { return *caller_; }
   // "http://host:port" as the client addressed this service, for links to
   // files the service itself serves.

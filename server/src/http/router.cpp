@@ -2,6 +2,8 @@
 
 #include <httplib.h>
 
+#include <cctype>
+
 #include <fmt/format.h>
 
 #include "core/log.h"
@@ -11,6 +13,16 @@ namespace tolvane::http {
 
 std::string RequestContext::query(const std::string& name) const {
   return request_.has_param(name) ? request_.get_param_value(name) : std::string();
+}
+
+std::optional<UploadedFile> RequestContext::file(const std::string& field) const {
+  if (!request_.has_file(field)) return std::nullopt;
+  httplib::MultipartFormData part = request_.get_file_value(field);
+  return UploadedFile{std::move(part.filename), std::move(part.content_type), std::move(part.content)};
+}
+
+const std::string& RequestContext::path() const {
+  return request_.path;
 }
 
 std::string RequestContext::own_origin() const {
@@ -54,19 +66,67 @@ std::expected<nlohmann::json, ApiError> parse_body(const httplib::Request& reque
 
 }  // namespace
 
+std::expected<std::optional<Caller>, ApiError> Router::authenticate(Access access,
+                                                                    const httplib::Request& request) const {
+  if (access != Access::kSignedIn) return std::optional<Caller>{};
+  std::string token = bearer_token(request);
+  if (token.empty()) return fail(kUnauthorized, "请先登录");
+  auto found = authenticator_(token);
+  if (!found) return std::unexpected(found.error());
+  return std::optional<Caller>{std::move(*found)};
+}
+
 ApiResult Router::run(const Route& route, const httplib::Request& request) const {
-  std::optional<Caller> caller;
-  if (route.access == Access::kSignedIn) {
-    std::string token = bearer_token(request);
-    if (token.empty()) return fail(kUnauthorized, "请先登录");
-    auto found = authenticator_(token);
-    if (!found) return std::unexpected(found.error());
-    caller = std::move(*found);
-  }
+  auto caller = authenticate(route.access, request);
+  if (!caller) return std::unexpected(caller.error());
   auto body = parse_body(request);
   if (!body) return std::unexpected(body.error());
-  RequestContext context(request, std::move(*body), std::move(caller));
+  RequestContext context(request, std::move(*body), std::move(*caller));
   return route.handler(context);
+}
+
+bool Router::dispatch_file(const httplib::Request& request, httplib::Response& response) const {
+  // Few file routes exist, so a scan for the exact path or the longest
+  // prefix route above it is cheap.
+  auto it = file_routes_.end();
+  for (auto candidate = file_routes_.begin(); candidate != file_routes_.end(); ++candidate) {
+    const std::string& path = candidate->first;
+    bool match = path == request.path || (path.ends_with('/') && request.path.starts_with(path));
+    if (match && (it == file_routes_.end() || path.size() > it->first.size())) it = candidate;
+  }
+  if (it == file_routes_.end()) return false;
+  std::expected<FileReply, ApiError> reply = [&]() -> std::expected<FileReply, ApiError> {
+    auto caller = authenticate(it->second.access, request);
+    if (!caller) return std::unexpected(caller.error());
+    RequestContext context(request, nlohmann::json::object(), std::move(*caller));
+    try {
+      return it->second.handler(context);
+    } catch (const std::exception& e) {
+      core::log_line("error", fmt::format("GET {}: {}", request.path, e.what()));
+      return fail(kInternal, "服务器内部错误，请稍后重试");
+    }
+  }();
+  response.set_header("X-Content-Type-Options", "nosniff");
+  if (!reply) {
+    response.status = reply.error().code;
+    response.set_header("Cache-Control", "no-store");
+    response.set_content(envelope(reply.error().code, reply.error().msg), "application/json; charset=utf-8");
+    return true;
+  }
+  response.set_header("Cache-Control", reply->cache_control);
+  if (!reply->download_name.empty()) {
+    // RFC 5987 form, so a Chinese name survives every browser.
+    std::string encoded;
+    for (unsigned char c : reply->download_name) {
+      if (std::isalnum(c) || c == '.' || c == '-' || c == '_')
+        encoded += static_cast<char>(c);
+      else
+        encoded += fmt::format("%{:02X}", c);
+    }
+    response.set_header("Content-Disposition", "attachment; filename*=UTF-8''" + encoded);
+  }
+  response.set_content(reply->body, reply->content_type.c_str());
+  return true;
 }
 
 std::string Router::dispatch(const std::string& method, const httplib::Request& request) const {

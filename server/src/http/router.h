@@ -10,6 +10,10 @@
 #include "http/api_result.h"
 #include "http/request_context.h"
 
+namespace httplib {
+struct Response;
+}
+
 namespace tolvane::http {
 
 enum class Access { kPublic, kSignedIn };
@@ -26,6 +30,17 @@ struct RawReply {
 };
 using RawHandler = std::function<RawReply()>;
 
+// A GET route answering a file (a download or a stored upload) instead of an
+// envelope; its failures still answer an envelope, with the code as the HTTP
+// status so a download never saves an error as the file.
+struct FileReply {
+  std::string content_type;
+  std::string body;
+  std::string cache_control = "no-store";
+  std::string download_name;  // saved under this name when not empty
+};
+using FileHandler = std::function<std::expected<FileReply, ApiError>(RequestContext&)>;
+
 class Router {
  public:
   void get_raw(std::string path, RawHandler handler) {
@@ -35,6 +50,12 @@ class Router {
     auto it = raw_routes_.find(path);
     return it == raw_routes_.end() ? nullptr : &it->second;
   }
+  // `path` ending in "/" takes every path below it.
+  void get_file(std::string path, Access access, FileHandler handler) {
+    file_routes_.emplace(std::move(path), FileRoute{access, std::move(handler)});
+  }
+  // Answers true when a file route took the request.
+  bool dispatch_file(const httplib::Request& request, httplib::Response& response) const;
   void get(std::string path, Access access, Handler handler);
   void post(std::string path, Access access, Handler handler);
   void set_authenticator(Authenticator authenticator) { authenticator_ = std::move(authenticator); }
@@ -52,7 +73,15 @@ class Router {
   ApiResult run(const Route& route, const httplib::Request& request) const;
 
   std::map<std::pair<std::string, std::string>, Route, std::less<>> routes_;
+  struct FileRoute {
+    Access access;
+    FileHandler handler;
+  };
+  std::expected<std::optional<Caller>, ApiError> authenticate(Access access,
+                                                              const httplib::Request& request) const;
+
   std::map<std::string, RawHandler, std::less<>> raw_routes_;
+  std::map<std::string, FileRoute, std::less<>> file_routes_;
   Authenticator authenticator_;
 };
 

@@ -22,6 +22,10 @@ void register_menu(http::Router& router, Services& services);
 void register_captcha(http::Router& router, Services& services);
 void register_sms(http::Router& router, Services& services);
 void register_common(http::Router& router, Services& services);
+void register_member(http::Router& router, Services& services);
+void register_member_import(http::Router& router, Services& services);
+void register_product(http::Router& router, Services& services);
+void register_upload(http::Router& router, Services& services);
 
 void register_all_modules(http::Router& router, Services& services);
 

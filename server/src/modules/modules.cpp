@@ -8,6 +8,10 @@ void register_all_modules(http::Router& router, Services& services) {
   register_captcha(router, services);
   register_sms(router, services);
   register_common(router, services);
+  register_member(router, services);
+  register_member_import(router, services);
+  register_product(router, services);
+  register_upload(router, services);
 }
 
 }  // namespace tolvane::modules

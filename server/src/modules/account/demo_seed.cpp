@@ -2,6 +2,7 @@
 
 #include "auth/password.h"
 #include "modules/account/brands.h"
+#include "modules/product/demo_catalog.h"
 
 namespace tolvane::account {
 
@@ -24,6 +25,8 @@ std::expected<bool, std::string> seed_demo(db::Database& db, const core::Setting
     if (!renamed) return std::unexpected(renamed.error());
     auto branch = insert_store(tx, tenant->brand_id, "Tolvane 分店", 101, false);
     if (!branch) return std::unexpected(branch.error());
+    if (auto catalog = product::seed_demo_catalog(tx, tenant->brand_id, tenant->store_id, settings); !catalog)
+      return catalog;
     auto cashier =
         insert_user(tx, {.store_id = tenant->store_id,
                          .mobile = settings.demo_cashier_mobile,

@@ -1,0 +1,105 @@
+#include "modules/member/member_list.h"
+
+#include <algorithm>
+#include <ctime>
+
+#include "core/mobile.h"
+#include "modules/member/member_json.h"
+#include "modules/member/paging.h"
+#include "modules/member/text_rules.h"
+
+namespace tolvane::member {
+
+namespace {
+
+// "YYYY-MM-DD" or "YYYY-MM-DD HH:MM:SS" as local Unix milliseconds; a bare day
+// ends at its last millisecond when it closes a range.
+std::optional<std::int64_t> local_time_ms(std::string_view text, bool end_of_range) {
+  if (text.size() < 10 || !is_date(text.substr(0, 10))) return std::nullopt;
+  std::tm tm{};
+  tm.tm_year = std::stoi(std::string(text.substr(0, 4))) - 1900;
+  tm.tm_mon = std::stoi(std::string(text.substr(5, 2))) - 1;
+  tm.tm_mday = std::stoi(std::string(text.substr(8, 2)));
+  tm.tm_isdst = -1;
+  bool with_time = text.size() == 19 && text[10] == ' ' && text[13] == ':' && text[16] == ':';
+  if (text.size() != 10 && !with_time) return std::nullopt;
+  if (with_time) {
+    tm.tm_hour = std::stoi(std::string(text.substr(11, 2)));
+    tm.tm_min = std::stoi(std::string(text.substr(14, 2)));
+    tm.tm_sec = std::stoi(std::string(text.substr(17, 2)));
+  }
+  std::int64_t ms = static_cast<std::int64_t>(std::mktime(&tm)) * 1000;
+  if (end_of_range) ms += with_time ? 999 : 24LL * 3600 * 1000 - 1;
+  return ms;
+}
+
+// Every text that starts with `prefix` lies in [prefix, prefix + 0xFF): no
+// UTF-8 byte is 0xFF, so the range is exact under byte-wise ordering. Each
+// column gets its own indexed select; their union is the match set.
+void add_prefix_select(std::string& sql, db::Params& params, std::int64_t brand_id, const char* column,
+                       const std::string& prefix) {
+  if (!sql.empty()) sql += " UNION ";
+  sql += std::string("SELECT id FROM members WHERE brand_id = ? AND ") + column + " >= ? AND " + column + " < ?";
+  params.emplace_back(brand_id);
+  params.emplace_back(prefix);
+  params.emplace_back(prefix + '\xFF');
+}
+
+}  // namespace
+
+http::ApiResult member_list(modules::Services& services, http::RequestContext& ctx) {
+  http::Fields f = ctx.body();
+  Paging paging = read_paging(f, 10);
+  std::string words(core::trim(f.optional_text("words")));
+  bool trashed = f.flag("trashed", false);
+  std::int64_t grade_id = f.optional_integer("grade_id").value_or(0);
+  if (auto e = f.error()) return std::unexpected(*e);
+
+  std::string where = "WHERE m.brand_id = ? AND m.deleted_at IS ";
+  where += trashed ? "NOT NULL" : "NULL";
+  db::Params params{ctx.caller().brand_id};
+  if (!words.empty()) {
+    // Prefix search on indexed columns keeps a brand of 100,000 members fast;
+    // a run of digits also finds mobiles by their last digits, as staff
+    // often ask for those.
+    std::string matches;
+    std::int64_t brand_id = ctx.caller().brand_id;
+    add_prefix_select(matches, params, brand_id, "name", words);
+    add_prefix_select(matches, params, brand_id, "mobile", words);
+    add_prefix_select(matches, params, brand_id, "number", words);
+    bool digits = std::all_of(words.begin(), words.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (digits && words.size() >= 4)
+      add_prefix_select(matches, params, brand_id, "mobile_rev", std::string(words.rbegin(), words.rend()));
+    where += " AND m.id IN (" + matches + ")";
+  }
+  if (const auto& range = ctx.json().value("created_at", nlohmann::json());
+      range.is_array() && !range.empty()) {
+    if (range.size() != 2 || !range[0].is_string() || !range[1].is_string())
+      return http::bad_request("注册时间范围格式错误");
+    auto from = local_time_ms(range[0].get<std::string>(), false);
+    auto to = local_time_ms(range[1].get<std::string>(), true);
+    if (!from || !to) return http::bad_request("注册时间范围格式错误");
+    where += " AND m.created_at >= ? AND m.created_at <= ?";
+    params.emplace_back(*from);
+    params.emplace_back(*to);
+  }
+  if (grade_id > 0) {
+    where += " AND m.grade_id = ?";
+    params.emplace_back(grade_id);
+  }
+
+  auto counted = services.db.query("SELECT COUNT(*) AS n FROM members m " + where, params);
+  if (!counted) return http::internal_error(counted.error());
+  std::int64_t total = counted->empty() ? 0 : counted->front().integer("n");
+  params.emplace_back(paging.size);
+  params.emplace_back(paging.offset());
+  std::string order = trashed ? " ORDER BY m.deleted_at DESC, m.id DESC" : " ORDER BY m.id DESC";
+  auto rows = services.db.query(std::string(kMemberSelect) + where + order + " LIMIT ? OFFSET ?", params);
+  if (!rows) return http::internal_error(rows.error());
+  nlohmann::json list = nlohmann::json::array();
+  for (const db::Row& row : *rows) list.push_back(member_json(row));
+  return nlohmann::json{
+      {"list", std::move(list)}, {"total", total}, {"page", paging.page}, {"pageSize", paging.size}};
+}
+
+}  // namespace tolvane::member

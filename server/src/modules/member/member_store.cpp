@@ -1,0 +1,80 @@
+#include "modules/member/member_store.h"
+
+#include <algorithm>
+
+#include "core/clock.h"
+
+namespace tolvane::member {
+
+namespace {
+
+std::string reversed(std::string text) {
+  std::reverse(text.begin(), text.end());
+  return text;
+}
+
+db::Value grade_value(const MemberFields& fields) {
+  return fields.grade_id ? db::Value{*fields.grade_id} : db::Value{};
+}
+
+}  // namespace
+
+std::expected<std::optional<std::string>, std::string> taken_by_other(db::Database& db, std::int64_t brand_id,
+                                                                      const std::string& mobile,
+                                                                      const std::string& number,
+                                                                      std::int64_t except_id) {
+  auto clash = db.query_one(
+      "SELECT SUM(CASE WHEN mobile = ? THEN 1 ELSE 0 END) AS mobiles, "
+      "SUM(CASE WHEN number = ? THEN 1 ELSE 0 END) AS numbers FROM members "
+      "WHERE brand_id = ? AND deleted_at IS NULL AND id <> ? AND ((mobile = ? AND mobile <> '') OR "
+      "(number = ? AND number <> ''))",
+      {mobile, number, brand_id, except_id, mobile, number});
+  if (!clash) return std::unexpected(clash.error());
+  const std::optional<db::Row>& row = *clash;
+  if (row && row->integer("mobiles") > 0) return std::optional<std::string>{kMobileTaken};
+  if (row && row->integer("numbers") > 0) return std::optional<std::string>{kNumberTaken};
+  return std::optional<std::string>{};
+}
+
+std::expected<std::int64_t, std::string> insert_member(db::Database& tx, std::int64_t brand_id,
+                                                       std::int64_t store_id, const MemberFields& f,
+                                                       std::int64_t created_at) {
+  auto rows = tx.query(
+      "INSERT INTO members (brand_id, store_id, name, mobile, mobile_rev, avatar, gender, number, birthday, "
+      "grade_id, remark, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id",
+      {brand_id, store_id, f.name, f.mobile, reversed(f.mobile), f.avatar, f.gender, f.number, f.birthday,
+       grade_value(f), f.remark, created_at, created_at});
+  if (!rows) return std::unexpected(rows.error());
+  if (rows->empty()) return std::unexpected(std::string("insert returned no id"));
+  return rows->front().integer("id");
+}
+
+std::expected<void, std::string> update_member(db::Database& tx, std::int64_t id, const MemberFields& f) {
+  auto rows = tx.query(
+      "UPDATE members SET name = ?, mobile = ?, mobile_rev = ?, avatar = ?, gender = ?, number = ?, "
+      "birthday = ?, grade_id = ?, remark = ?, updated_at = ? WHERE id = ?",
+      {f.name, f.mobile, reversed(f.mobile), f.avatar, f.gender, f.number, f.birthday, grade_value(f),
+       f.remark, core::now_ms(), id});
+  if (!rows) return std::unexpected(rows.error());
+  return {};
+}
+
+std::expected<void, std::string> add_balance(db::Database& tx, std::int64_t member_id, std::int64_t store_id,
+                                             std::optional<std::int64_t> user_id, std::int64_t fen,
+                                             const std::string& kind, const std::string& remark) {
+  auto updated = tx.query(
+      "UPDATE members SET balance = balance + ?, total_recharge_amount = total_recharge_amount + ?, "
+      "updated_at = ? WHERE id = ? RETURNING balance",
+      {fen, fen > 0 ? fen : 0, core::now_ms(), member_id});
+  if (!updated) return std::unexpected(updated.error());
+  if (updated->empty()) return std::unexpected(std::string("member vanished"));
+  auto logged = tx.query(
+      "INSERT INTO member_balance_logs (member_id, store_id, user_id, kind, amount, balance_after, remark, "
+      "created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+      {member_id, store_id, user_id ? db::Value{*user_id} : db::Value{}, kind, fen,
+       updated->front().integer("balance"), remark, core::now_ms()});
+  if (!logged) return std::unexpected(logged.error());
+  return {};
+}
+
+}  // namespace tolvane::member

@@ -1,0 +1,98 @@
+// Pictures uploaded by a store: kept under the store's own folder with a
+// generated name, served back only as the image kind their bytes proved.
+#include <sodium.h>
+
+#include <fstream>
+
+#include <fmt/format.h>
+
+#include "core/log.h"
+#include "modules/module.h"
+#include "modules/upload/image_kind.h"
+
+namespace tolvane::modules {
+
+namespace {
+
+constexpr std::size_t kMaxFileBytes = std::size_t{10} * 1024 * 1024;
+constexpr std::string_view kServedPrefix = "/uploads/";
+
+std::string random_name() {
+  unsigned char bytes[16];
+  randombytes_buf(bytes, sizeof bytes);
+  std::string hex;
+  for (unsigned char b : bytes) hex += fmt::format("{:02x}", b);
+  return hex;
+}
+
+bool write_file(const std::filesystem::path& target, const std::string& content) {
+  // Written beside and renamed, so a reader never sees half a picture.
+  std::filesystem::path partial = target;
+  partial += ".part";
+  {
+    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+    if (!out.write(content.data(), static_cast<std::streamsize>(content.size()))) return false;
+  }
+  std::error_code ec;
+  std::filesystem::rename(partial, target, ec);
+  return !ec;
+}
+
+http::ApiResult upload(const Services& services, http::RequestContext& ctx) {
+  std::optional<http::UploadedFile> file = ctx.file("file");
+  if (!file) return http::bad_request("请选择要上传的文件");
+  if (file->content.empty()) return http::bad_request("上传的文件是空的");
+  if (file->content.size() > kMaxFileBytes)
+    return http::fail(http::kPayloadTooLarge, "文件大小不能超过 10MB");
+  std::optional<upload::ImageKind> kind = upload::sniff_image(file->content);
+  if (!kind) return http::bad_request("只支持上传 PNG、JPEG、GIF、WEBP 图片");
+
+  std::string store = std::to_string(ctx.caller().store_id);
+  std::filesystem::path folder = std::filesystem::path(services.settings.upload_dir) / store;
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  std::string name = fmt::format("{}.{}", random_name(), kind->extension);
+  if (ec || !write_file(folder / name, file->content)) {
+    core::log_line("error", fmt::format("cannot store upload in {}", folder.string()));
+    return http::fail(http::kInternal, "文件保存失败，请稍后重试");
+  }
+  return fmt::format("{}{}/{}", kServedPrefix, store, name);
+}
+
+// "/uploads/<store>/<32 hex>.<ext>" and nothing else: no other names exist,
+// so nothing else (dot segments, hidden files) can be reached.
+std::expected<http::FileReply, http::ApiError> serve(const Services& services, http::RequestContext& ctx) {
+  auto missing = http::not_found("文件不存在");
+  std::string_view rest = std::string_view(ctx.path()).substr(kServedPrefix.size());
+  std::size_t slash = rest.find('/');
+  if (slash == std::string_view::npos || slash == 0 || slash > 18) return missing;
+  std::string_view store = rest.substr(0, slash), name = rest.substr(slash + 1);
+  std::size_t dot = name.find('.');
+  if (dot != 32) return missing;
+  for (char c : store)
+    if (c < '0' || c > '9') return missing;
+  for (char c : name.substr(0, 32))
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return missing;
+  std::optional<upload::ImageKind> claimed = upload::kind_of_extension(name.substr(33));
+  if (!claimed) return missing;
+  std::ifstream in(std::filesystem::path(services.settings.upload_dir) / store / name, std::ios::binary);
+  if (!in) return missing;
+  std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::optional<upload::ImageKind> actual = upload::sniff_image(body);
+  if (!actual || actual->extension != claimed->extension) return missing;
+  return http::FileReply{.content_type = std::string(actual->content_type),
+                         .body = std::move(body),
+                         .cache_control = "public, max-age=31536000, immutable",
+                         .download_name = {}};
+}
+
+}  // namespace
+
+void register_upload(http::Router& router, Services& services) {
+  router.post("/api/store/upload", http::Access::kSignedIn,
+              [&services](http::RequestContext& ctx) { return upload(services, ctx); });
+  router.get_file(std::string(kServedPrefix), http::Access::kPublic,
+                  [&services](http::RequestContext& ctx) { return serve(services, ctx); });
+}
+
+}  // namespace tolvane::modules

@@ -1,0 +1,178 @@
+// Members: the form's rules on the service, brand-wide uniqueness, search,
+// paging, the trash, and that members cross the stores of one brand only.
+#include <gtest/gtest.h>
+
+#include "support/server_process.h"
+
+namespace tolvane::testing {
+namespace {
+
+class MemberTest : public ::testing::Test {
+ protected:
+  void SetUp() override { token = sign_in(server, kOwnerMobile, kDemoPassword); }
+
+  Envelope save(nlohmann::json member) const { return server.post("/api/store/member/form", member, token); }
+  Envelope list(nlohmann::json query, const std::string& as = {}) const {
+    return server.post("/api/store/member/list", query, as.empty() ? token : as);
+  }
+  std::int64_t id_of(const std::string& mobile) const {
+    return db.integer("SELECT id FROM members WHERE mobile = ? AND deleted_at IS NULL", {mobile});
+  }
+
+  TempDir dir;
+  ServerProcess server{{.db = dir.path() / "store.db"}};
+  DbPeek db{dir.path() / "store.db"};
+  std::string token;
+};
+
+TEST_F(MemberTest, FormRulesAreCheckedByTheService) {
+  nlohmann::json good = {{"name", "林晓"},   {"mobile", "13912345678"},  {"gender", "2"},
+                         {"number", "A001"}, {"birthday", "1990-02-28"}, {"remark", "老客户"}};
+  struct Case {
+    std::string name;
+    nlohmann::json patch;
+    std::string msg;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"no name", {{"name", "  "}}, "请输入会员姓名"},
+           {"long name", {{"name", "一二三四五六七八九十一"}}, "会员姓名最多 10 个字"},
+           {"no mobile", {{"mobile", ""}}, "请输入会员手机号"},
+           {"short mobile", {{"mobile", "1391234567"}}, "手机号格式不正确，请输入 11 位大陆手机号"},
+           {"landline", {{"mobile", "02112345678"}}, "手机号格式不正确，请输入 11 位大陆手机号"},
+           {"long card", {{"number", "ABCDEFGHIJK"}}, "会员卡号最多 10 个字"},
+           {"long remark", {{"remark", "一二三四五六七八九十一"}}, "备注最多 10 个字"},
+           {"bad day", {{"birthday", "1990-02-30"}}, "生日格式应为 YYYY-MM-DD"},
+           {"unknown grade", {{"grade_id", 999999}}, "会员等级不存在"},
+           {"mobile as number", {{"mobile", 13912345678LL}}, "参数 mobile 格式错误，应为文本"},
+       }) {
+    SCOPED_TRACE(c.name);
+    nlohmann::json body = good;
+    body.update(c.patch);
+    Envelope refused = save(body);
+    EXPECT_EQ(refused.code, 400);
+    EXPECT_EQ(refused.msg, c.msg);
+  }
+  EXPECT_EQ(id_of("13912345678"), 0);
+  std::int64_t grade = db.integer("SELECT id FROM member_grade WHERE name = '金卡会员'");
+  good["grade_id"] = grade;
+  ASSERT_EQ(save(good).code, 0);
+  Envelope detail = server.post("/api/store/member/detail", {{"id", id_of("13912345678")}}, token);
+  ASSERT_EQ(detail.code, 0) << detail.msg;
+  EXPECT_EQ(detail.data["name"], "林晓");
+  EXPECT_EQ(detail.data["gender"], "2");
+  EXPECT_EQ(detail.data["grade"]["name"], "金卡会员");
+  EXPECT_EQ(detail.data["balance"], "0.00");
+  EXPECT_EQ(detail.data["birthday"], "1990-02-28");
+}
+
+TEST_F(MemberTest, MobileAndCardNumberAreUniqueWithinTheBrand) {
+  ASSERT_EQ(save({{"name", "甲"}, {"mobile", "13911110000"}, {"number", "CARD1"}}).code, 0);
+  Envelope same_mobile = save({{"name", "乙"}, {"mobile", "13911110000"}});
+  EXPECT_EQ(same_mobile.code, 400);
+  EXPECT_EQ(same_mobile.msg, "该手机号已被其他会员使用");
+  Envelope same_card = save({{"name", "乙"}, {"mobile", "13911110001"}, {"number", "CARD1"}});
+  EXPECT_EQ(same_card.msg, "该会员卡号已被其他会员使用");
+  // Editing keeps the member's own mobile and card number.
+  std::int64_t id = id_of("13911110000");
+  EXPECT_EQ(save({{"id", id}, {"name", "甲改"}, {"mobile", "13911110000"}, {"number", "CARD1"}}).code, 0);
+  ASSERT_EQ(save({{"name", "乙"}, {"mobile", "13911110001"}}).code, 0);
+  Envelope steal = save({{"id", id_of("13911110001")}, {"name", "乙"}, {"mobile", "13911110000"}});
+  EXPECT_EQ(steal.msg, "该手机号已被其他会员使用");
+  EXPECT_EQ(db.integer("SELECT COUNT(*) FROM members WHERE mobile = '13911110000'"), 1);
+}
+
+TEST_F(MemberTest, SearchFindsByNameMobileAndCardNumberAndPages) {
+  for (int i = 0; i < 12; ++i)
+    ASSERT_EQ(save({{"name", "测试" + std::to_string(i)},
+                    {"mobile", "1595555" + std::to_string(1000 + i)},
+                    {"number", "T" + std::to_string(100 + i)}})
+                  .code,
+              0);
+  struct Case {
+    std::string words;
+    std::int64_t total;
+  };
+  for (const Case& c : std::vector<Case>{{"测试", 12},
+                                         {"测试1", 3},  // 测试1, 测试10, 测试11
+                                         {"1595555", 12},
+                                         {"15955551011", 1},
+                                         {"1011", 1},  // last digits of a mobile
+                                         {"T10", 10},
+                                         {"nobody", 0},
+                                         {"%", 0}}) {
+    SCOPED_TRACE(c.words);
+    Envelope found = list({{"page", 1},
+                           {"pageSize", 10},
+                           {"words", c.words},
+                           {"created_at", nlohmann::json::array()},
+                           {"trashed", 0}});
+    ASSERT_EQ(found.code, 0) << found.msg;
+    EXPECT_EQ(found.data["total"], c.total);
+    EXPECT_EQ(found.data["list"].size(), std::min<std::int64_t>(c.total, 10));
+  }
+  Envelope page2 = list({{"page", 2}, {"pageSize", 10}, {"words", "测试"}});
+  ASSERT_EQ(page2.data["list"].size(), 2u);
+  // Newest first: the two oldest are on the last page.
+  EXPECT_EQ(page2.data["list"][1]["name"], "测试0");
+  EXPECT_EQ(page2.data["list"][0]["mobile"], "15955551001");
+
+  Envelope today = list({{"words", "测试"}, {"created_at", {"2000-01-01", "2999-12-31"}}});
+  EXPECT_EQ(today.data["total"], 12);
+  Envelope past = list({{"words", "测试"}, {"created_at", {"2000-01-01", "2000-01-02 12:00:00"}}});
+  EXPECT_EQ(past.data["total"], 0);
+  EXPECT_EQ(list({{"created_at", {"yesterday", "today"}}}).code, 400);
+}
+
+TEST_F(MemberTest, TrashKeepsDeletedMembersAndRestoreChecksTheMobile) {
+  ASSERT_EQ(save({{"name", "旧客"}, {"mobile", "13922220000"}}).code, 0);
+  std::int64_t id = id_of("13922220000");
+  ASSERT_EQ(server.post("/api/store/member/destroy", {{"id", id}}, token).code, 0);
+  EXPECT_EQ(server.post("/api/store/member/destroy", {{"id", id}}, token).code, 404);
+  EXPECT_EQ(list({{"words", "旧客"}, {"trashed", 0}}).data["total"], 0);
+  Envelope trash = list({{"words", "旧客"}, {"trashed", 1}});
+  ASSERT_EQ(trash.data["total"], 1);
+  EXPECT_TRUE(trash.data["list"][0]["deleted_at"].is_string());
+  // Editing a deleted member is refused; its mobile is free for a new one.
+  EXPECT_EQ(save({{"id", id}, {"name", "旧客"}, {"mobile", "13922220000"}}).code, 404);
+  ASSERT_EQ(save({{"name", "新客"}, {"mobile", "13922220000"}}).code, 0);
+  Envelope blocked = server.post("/api/store/member/restore", {{"id", id}}, token);
+  EXPECT_EQ(blocked.code, 400);
+  EXPECT_EQ(blocked.msg, "该会员的手机号已被其他会员使用，无法恢复");
+  ASSERT_EQ(server.post("/api/store/member/destroy", {{"id", id_of("13922220000")}}, token).code, 0);
+  ASSERT_EQ(server.post("/api/store/member/restore", {{"id", id}}, token).code, 0);
+  EXPECT_EQ(list({{"words", "旧客"}}).data["total"], 1);
+  EXPECT_EQ(server.post("/api/store/member/restore", {{"id", id}}, token).code, 404);
+}
+
+TEST_F(MemberTest, MembersAreSharedByTheBrandsStoresOnly) {
+  ASSERT_EQ(save({{"name", "连锁客"}, {"mobile", "13933330000"}}).code, 0);
+  std::int64_t id = id_of("13933330000");
+  ASSERT_EQ(server.post("/api/store/product/form", {{"name", "总店专卖"}, {"price", "9.90"}}, token).code, 0);
+
+  std::string branch_token = sign_in(server, kOwnerMobile, kDemoPassword);
+  std::int64_t branch = db.integer("SELECT id FROM stores WHERE name = 'Tolvane 分店'");
+  ASSERT_EQ(server.post("/api/store/account/switch-store", {{"store_id", branch}}, branch_token).code, 0);
+  EXPECT_EQ(list({{"words", "连锁客"}}, branch_token).data["total"], 1);
+  EXPECT_EQ(server.post("/api/store/member/detail", {{"id", id}}, branch_token).code, 0);
+  // The branch cannot register the same mobile again ...
+  EXPECT_EQ(save({{"name", "重复"}, {"mobile", "13933330000"}}).msg, "该手机号已被其他会员使用");
+  // ... but keeps its own products.
+  EXPECT_EQ(server.post("/api/store/product/list", {{"words", "总店专卖"}}, branch_token).data["total"], 0);
+
+  Envelope other = register_store(server, db, "13900000002", "别家店", "secret99");
+  ASSERT_EQ(other.code, 0) << other.msg;
+  std::string other_token = other.data["token"];
+  EXPECT_EQ(list({{"words", "连锁客"}}, other_token).data["total"], 0);
+  EXPECT_EQ(server.post("/api/store/member/detail", {{"id", id}}, other_token).code, 404);
+  EXPECT_EQ(server.post("/api/store/member/destroy", {{"id", id}}, other_token).code, 404);
+  // Another brand may hold the same mobile for its own member.
+  EXPECT_EQ(
+      server.post("/api/store/member/form", {{"name", "别家客"}, {"mobile", "13933330000"}}, other_token)
+          .code,
+      0);
+  EXPECT_EQ(server.post("/api/store/member/grade/list", {{"base", true}}, other_token).data.size(), 0u);
+  EXPECT_EQ(server.post("/api/store/member/grade/list", {{"base", true}}, token).data.size(), 4u);
+}
+
+}  // namespace
+}  // namespace tolvane::testing
