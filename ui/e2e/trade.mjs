@@ -2,7 +2,10 @@
 // picking a member to the booked order in the database.
 import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
 import { sql, until } from './support.mjs';
+
+const PICTURE = readFileSync(new URL('../public/logo-192.png', import.meta.url));
 
 const MEMBER = { name: '端到端顾客', mobile: '13700000201' };
 const WASH = '端到端洗车';
@@ -283,6 +286,37 @@ export function tradeTests({ service, newPage, signIn, OWNER }) {
       assert.equal(await cartRows(page).count(), 2, 'the cart is untouched');
       assert.equal(await page.locator('.arco-message').filter({ hasText: '订单提交成功' }).count(), 0);
       await confirm.getByRole('button', { name: '取消' }).click();
+      await confirm.waitFor({ state: 'hidden' });
+    });
+
+    test('remark and photos travel with the sale; without a camera the dialog says so', async () => {
+      const db = service().db;
+      await page.getByRole('button', { name: '订单备注' }).click();
+      const remark = dialogOf(page, '订单备注');
+      await remark.locator('.remark-add').hover();
+      await remark.locator('.remark-add-item').filter({ hasText: '拍照' }).click();
+      const camera = dialogOf(page, '拍照');
+      await camera.locator('.camera-error').filter({ hasText: /^无法打开摄像头：.+。可点“取消”后改用「选择图片」上传。$/ }).waitFor();
+      await camera.getByRole('button', { name: '取消' }).click();
+      await camera.waitFor({ state: 'hidden' });
+
+      await remark.locator('.remark-file').setInputFiles({ name: 'work.png', mimeType: 'image/png', buffer: PICTURE });
+      await toast(page, '已上传 1 张图片').waitFor();
+      await remark.locator('.remark-photo').waitFor();
+      await remark.getByPlaceholder('请输入订单备注（选填）').fill('端到端备注');
+      await remark.getByRole('button', { name: '确定' }).click();
+      await remark.waitFor({ state: 'hidden' });
+
+      await page.locator('.trade-submit').click();
+      const confirm = dialogOf(page, '确认收款');
+      await until('the preview with the photos', () => deals.at(-1)?.images?.length === 1);
+      assert.equal(deals.at(-1).remark, '端到端备注');
+      await settled();
+      await confirm.getByRole('button', { name: '确定' }).click();
+      await toast(page, '订单提交成功').waitFor();
+      const row = JSON.parse(sql(db, "SELECT json_object('remark', remark, 'images', images) FROM orders ORDER BY id DESC LIMIT 1"));
+      assert.equal(row.remark, '端到端备注');
+      assert.match(JSON.parse(row.images)[0], /\/uploads\//);
     });
   });
 }

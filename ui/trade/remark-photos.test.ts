@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, test, vi } from 'vitest';
 import { fakeService, fail, ok } from '@/core/testing/fake-service';
-import { uploadPhotoBatch } from './remark-photos';
+import { cameraFailureText, NO_CAMERA_TEXT, openCamera, uploadPhotoBatch } from './remark-photos';
 import { checkWalkIn } from './member-entry';
 
 const messages = vi.hoisted(() => ({ warning: vi.fn(), error: vi.fn(), success: vi.fn(), close: vi.fn() }));
@@ -72,5 +72,22 @@ describe('walk-in entry', () => {
     ['李四', '23800000000', { ok: false }],
   ])('%j / %j', (name, mobile, expected) => {
     expect(checkWalkIn(name, mobile)).toEqual(expected);
+  });
+});
+
+describe('camera', () => {
+  test('without camera access the request fails with the message that points to 选择图片', async () => {
+    vi.stubGlobal('navigator', { ...navigator, mediaDevices: undefined });
+    const failure = await openCamera().catch((e: unknown) => e);
+    expect((failure as Error).message).toBe(NO_CAMERA_TEXT);
+    expect(cameraFailureText(failure)).toBe(`无法打开摄像头：${NO_CAMERA_TEXT}。可点“取消”后改用「选择图片」上传。`);
+    expect(cameraFailureText({})).toBe('无法打开摄像头：未知错误。可点“取消”后改用「选择图片」上传。');
+  });
+
+  test('asks for video only, preferring the rear camera', async () => {
+    const getUserMedia = vi.fn(async () => ({}) as MediaStream);
+    vi.stubGlobal('navigator', { ...navigator, mediaDevices: { getUserMedia } });
+    await openCamera();
+    expect(getUserMedia).toHaveBeenCalledWith({ video: { facingMode: { ideal: 'environment' } }, audio: false });
   });
 });
