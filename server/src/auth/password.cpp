@@ -8,7 +8,7 @@ namespace {
 // OWASP's argon2id floor (t=2, m=19 MiB): about 20 ms a hash here, which
 // keeps sign-in fast while making each guess of a stolen hash costly.
 constexpr unsigned long long kOpsLimit = 2;
-constexpr std::size_t kMemLimit = 19u * 1024u * 1024u;
+constexpr std::size_t kMemLimit = std::size_t{19} * 1024 * 1024;
 }  // namespace
 
 bool init_crypto() {

@@ -177,12 +177,14 @@ std::expected<void, std::string> SqliteDatabase::transaction(const TransactionBo
   if (auto begun = run_script(lease.get(), "BEGIN IMMEDIATE"); !begun) return begun;
   TransactionView view(lease.get());
   auto result = body(view);
+  // A failed ROLLBACK leaves nothing more to undo: SQLite has already rolled
+  // back when it cannot, and the body's own failure is what the caller needs.
   if (!result) {
-    run_script(lease.get(), "ROLLBACK");
+    (void)run_script(lease.get(), "ROLLBACK");
     return result;
   }
   if (auto committed = run_script(lease.get(), "COMMIT"); !committed) {
-    run_script(lease.get(), "ROLLBACK");
+    (void)run_script(lease.get(), "ROLLBACK");
     return committed;
   }
   return {};

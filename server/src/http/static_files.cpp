@@ -64,7 +64,7 @@ void send_file(const std::filesystem::path& file, const std::string& cache_contr
     return;
   }
   response.set_header("Cache-Control", cache_control);
-  response.set_content(std::move(content), mime_type(file).c_str());
+  response.set_content(content, mime_type(file).c_str());
 }
 
 }  // namespace

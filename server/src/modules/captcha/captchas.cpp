@@ -13,7 +13,7 @@
 namespace tolvane::captcha {
 
 namespace {
-constexpr std::int64_t kLifetimeMs = 5 * 60 * 1000;
+constexpr std::int64_t kLifetimeMs = std::int64_t{5} * 60 * 1000;
 constexpr int kLength = 4;
 }  // namespace
 

@@ -9,8 +9,8 @@
 namespace tolvane::sms {
 
 namespace {
-constexpr std::int64_t kLifetimeMs = 10 * 60 * 1000;
-constexpr std::int64_t kMinuteMs = 60 * 1000;
+constexpr std::int64_t kLifetimeMs = std::int64_t{10} * 60 * 1000;
+constexpr std::int64_t kMinuteMs = std::int64_t{60} * 1000;
 constexpr std::int64_t kDailyLimit = 10;
 constexpr std::int64_t kMaxAttempts = 5;
 }  // namespace
