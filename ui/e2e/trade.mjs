@@ -7,10 +7,10 @@ import { sql, until } from './support.mjs';
 
 const PICTURE = readFileSync(new URL('../public/logo-192.png', import.meta.url));
 
-const MEMBER = { name: '端到端顾客', mobile: '13700000201' };
-const WASH = '端到端洗车';
-const WAX = '端到端打蜡';
-const OIL = '端到端机油';
+const MEMBER = { name: '端到端顾客', mobile: '13766660301' };
+const WASH = '柜台测试洗车';
+const WAX = '柜台测试打蜡';
+const OIL = '柜台测试机油';
 const COUPON = '端到端满50减10';
 
 const toast = (page, text) => page.locator('.arco-message').filter({ hasText: text }).last();
@@ -100,7 +100,7 @@ export function tradeTests({ service, newPage, signIn, OWNER }) {
       const db = service().db;
       await pickMember();
       await page.locator('.arco-radio-button').filter({ hasText: '服务' }).click();
-      await searchProducts('端到端');
+      await searchProducts('柜台测试');
       await product(WASH).waitFor();
       assert.equal(await cartRows(page).count(), 0, 'two hits add nothing');
       assert.equal(await page.getByPlaceholder('输入产品名称/服务名称/条码').inputValue(), '');
@@ -155,7 +155,7 @@ export function tradeTests({ service, newPage, signIn, OWNER }) {
     });
 
     test('the order discount is sent as typed, then held to total_price on leaving the field', async () => {
-      await searchProducts('端到端');
+      await searchProducts('柜台测试');
       await addProduct(WAX);
       await settled();
       const field = page.locator('.order-discount-input input');
@@ -216,7 +216,7 @@ export function tradeTests({ service, newPage, signIn, OWNER }) {
       await page.locator('.arco-radio-button').filter({ hasText: '服务' }).click();
       await page.getByRole('button', { name: '挂单' }).click();
       await toast(page, '请先选择项目再挂单').waitFor();
-      await searchProducts('端到端');
+      await searchProducts('柜台测试');
       await addProduct(WASH);
       await addProduct(WAX);
       await settled();
