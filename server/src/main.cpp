@@ -43,6 +43,7 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
 
   core::Settings settings = core::Settings::from_environment();
+  settings.releases_dir = options->releases_dir.string();
   if (settings.upload_dir.empty())
     settings.upload_dir = (std::filesystem::absolute(options->db_path).parent_path() / "uploads").string();
   auto db = db::SqliteDatabase::open(options->db_path);

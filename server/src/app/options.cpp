@@ -33,7 +33,8 @@ std::expected<Options, std::string> parse_options(int argc, char** argv) {
     };
     if (arg == "--demo") {
       options.demo = true;
-    } else if (arg == "--db" || arg == "--port" || arg == "--host" || arg == "--dist") {
+    } else if (arg == "--db" || arg == "--port" || arg == "--host" || arg == "--dist" ||
+               arg == "--releases") {
       auto v = value();
       if (!v) return std::unexpected(v.error());
       if (arg == "--db") {
@@ -43,6 +44,8 @@ std::expected<Options, std::string> parse_options(int argc, char** argv) {
         options.host = *v;
       } else if (arg == "--dist") {
         options.dist_dir = *v;
+      } else if (arg == "--releases") {
+        options.releases_dir = *v;
       } else {
         auto [end, ec] = std::from_chars(v->data(), v->data() + v->size(), options.port);
         if (ec != std::errc() || end != v->data() + v->size() || options.port < 0 || options.port > 65535)

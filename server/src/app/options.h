@@ -11,10 +11,11 @@ struct Options {
   std::string host = "127.0.0.1";
   bool demo = false;
   std::filesystem::path dist_dir;
+  std::filesystem::path releases_dir;
 };
 
 inline constexpr const char* kUsage =
-    "usage: tolvane-server --db PATH --port N [--host 127.0.0.1] [--demo] [--dist DIR]";
+    "usage: tolvane-server --db PATH --port N [--host 127.0.0.1] [--demo] [--dist DIR] [--releases DIR]";
 
 // Without --dist the UI folder is the build's dist-desktop, else the one
 // beside the executable.

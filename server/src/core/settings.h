@@ -19,6 +19,9 @@ struct Settings {
   std::string contact_text = "Tolvane 客服";
   // TOLVANE_CORS_ORIGINS: extra page origins, comma separated (a UI dev server).
   std::set<std::string> extra_origins;
+  // --releases DIR: the desktop update channel served under /desktop/;
+  // empty serves nothing there.
+  std::string releases_dir;
   // TOLVANE_UPLOAD_DIR: where uploaded files live, one folder per store;
   // "uploads" beside the database when unset.
   std::string upload_dir;

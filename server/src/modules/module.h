@@ -26,6 +26,7 @@ void register_member(http::Router& router, Services& services);
 void register_member_import(http::Router& router, Services& services);
 void register_product(http::Router& router, Services& services);
 void register_upload(http::Router& router, Services& services);
+void register_updates(http::Router& router, Services& services);
 
 void register_all_modules(http::Router& router, Services& services);
 

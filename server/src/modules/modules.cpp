@@ -12,6 +12,7 @@ void register_all_modules(http::Router& router, Services& services) {
   register_member_import(router, services);
   register_product(router, services);
   register_upload(router, services);
+  register_updates(router, services);
 }
 
 }  // namespace tolvane::modules
