@@ -28,6 +28,10 @@ void register_product(http::Router& router, Services& services);
 void register_upload(http::Router& router, Services& services);
 void register_updates(http::Router& router, Services& services);
 
+void register_config(http::Router& router, Services& services);
+void register_deal(http::Router& router, Services& services);
+void register_points(http::Router& router, Services& services);
+
 void register_all_modules(http::Router& router, Services& services);
 
 }  // namespace tolvane::modules

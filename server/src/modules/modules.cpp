@@ -12,6 +12,9 @@ void register_all_modules(http::Router& router, Services& services) {
   register_member_import(router, services);
   register_product(router, services);
   register_upload(router, services);
+  register_config(router, services);
+  register_deal(router, services);
+  register_points(router, services);
   register_updates(router, services);
 }
 

@@ -1,0 +1,42 @@
+#pragma once
+// The body of a normal deal, read and checked: amounts in fen, every field
+// the counter sends.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "http/api_result.h"
+
+namespace tolvane::deal {
+
+struct RequestLine {
+  std::int64_t product_id = 0;
+  std::int64_t price = 0;
+  std::int64_t number = 1;
+  bool is_custom_price = false;
+};
+
+struct DealRequest {
+  std::optional<std::int64_t> member_id;  // absent for a walk-in customer
+  std::string member_name;
+  std::string member_mobile;
+  // The balance the counter showed; a commit takes no more than this from
+  // the stored balance, so a balance spent meanwhile refuses the sale.
+  std::optional<std::int64_t> shown_balance;
+  std::optional<std::int64_t> payment_id;
+  std::string payment_name;
+  std::vector<RequestLine> lines;
+  bool submit = false;
+  bool use_integral = false;
+  std::int64_t coupon_id = 0;
+  std::int64_t change_give = 0;
+  std::vector<std::string> images;
+  std::string remark;
+};
+
+std::expected<DealRequest, http::ApiError> read_deal_request(const nlohmann::json& body);
+
+}  // namespace tolvane::deal

@@ -1,0 +1,59 @@
+#pragma once
+// Orders as the order list and the receipt read them: one row with the
+// figures of the sale and one row per line, written inside the caller's
+// transaction.
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "db/database.h"
+
+namespace tolvane::order {
+
+inline constexpr int kTypeNormal = 1;  // product and service sale
+
+struct NewOrderLine {
+  std::int64_t product_id = 0;
+  int type = 1;
+  std::string product_name;
+  std::int64_t price = 0;
+  std::int64_t original_price = 0;
+  std::int64_t number = 1;
+  std::int64_t total_price = 0;
+  std::int64_t deduct_amount = 0;
+  std::int64_t grade_discount = 0;
+  bool is_custom_price = false;
+};
+
+struct NewOrder {
+  std::int64_t store_id = 0;
+  int type = kTypeNormal;
+  std::optional<std::int64_t> member_id;
+  std::string member_name, member_mobile, member_avatar;
+  std::int64_t operator_id = 0;
+  std::string remark;
+  std::vector<std::string> images;
+  std::int64_t total_original_price = 0, deduct_amount = 0, grade_discount_price = 0, change_give = 0,
+               card_deduct = 0, integral_deduct = 0, use_integral = 0, balance = 0;
+  std::int64_t coupon_id = 0;
+  std::string coupon_name;
+  std::int64_t coupon_discount = 0, pay_amount = 0;
+  std::optional<std::int64_t> payment_id;
+  std::string payment_name;
+  std::int64_t created_at = 0;
+  std::vector<NewOrderLine> lines;
+};
+
+// Answers the new order's id; its number is the day and the id.
+std::expected<std::int64_t, std::string> insert_order(db::Database& tx, const NewOrder& order);
+
+// The order in its record shape (amounts as yuan texts), or null when the
+// store has no such order.
+std::expected<nlohmann::json, std::string> order_record(db::Database& db, std::int64_t store_id,
+                                                        std::int64_t id);
+
+}  // namespace tolvane::order
