@@ -31,6 +31,12 @@ std::expected<http::Caller, http::ApiError> Sessions::authenticate(std::string_v
   const db::Row& r = **row;
   if (r.integer("expires_at") <= core::now_ms()) return fail(http::kUnauthorized, "登录已过期，请重新登录");
   if (r.integer("status") != 1) return fail(http::kUnauthorized, "账号已被停用，请联系管理员");
+  // Read on every request, so a key taken away works at once.
+  auto keys = db_.query("SELECT permission FROM user_permissions WHERE user_id = ?", {r.integer("user_id")});
+  if (!keys) return internal_error(keys.error());
+  std::vector<std::string> permissions;
+  permissions.reserve(keys->size());
+  for (const db::Row& key : *keys) permissions.push_back(key.text("permission"));
   return http::Caller{
       .user_id = r.integer("user_id"),
       .store_id = r.integer("store_id"),
@@ -38,6 +44,7 @@ std::expected<http::Caller, http::ApiError> Sessions::authenticate(std::string_v
       .role = r.text("role"),
       .is_brand_admin = r.integer("is_brand_admin") != 0,
       .token_hash = std::move(hash),
+      .permissions = std::move(permissions),
   };
 }
 

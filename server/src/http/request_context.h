@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -22,6 +24,14 @@ struct Caller {
   std::string role;
   bool is_brand_admin = false;
   std::string token_hash;
+  // The user's permission keys, read with the session; "*" grants every key.
+  std::vector<std::string> permissions;
+
+  bool has_permission(std::string_view key) const {
+    for (const std::string& held : permissions)
+      if (held == "*" || held == key) return true;
+    return false;
+  }
 };
 
 struct UploadedFile {
@@ -45,6 +55,8 @@ class RequestContext {
   // Set on routes that require sign-in (the router refuses the rest).
   // NOLINTNEXTLINE(bugprone-unchecked-optional-access): set on every signed-in route
   const Caller& caller() const { return *caller_; }
+  // False on public routes, where nobody is signed in.
+  bool has_permission(std::string_view key) const { return caller_ && caller_->has_permission(key); }
   // "http://host:port" as the client addressed this service, for links to
   // files the service itself serves.
   std::string own_origin() const;

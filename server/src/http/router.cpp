@@ -39,9 +39,18 @@ void Router::post(std::string path, Access access, Handler handler) {
   add("POST", std::move(path), access, std::move(handler));
 }
 
-void Router::add(std::string method, std::string path, Access access, Handler handler) {
-  auto [it, inserted] =
-      routes_.emplace(std::pair{std::move(method), std::move(path)}, Route{access, std::move(handler)});
+void Router::get(std::string path, Permission permission, Handler handler) {
+  add("GET", std::move(path), Access::kSignedIn, std::move(handler), std::move(permission.key));
+}
+
+void Router::post(std::string path, Permission permission, Handler handler) {
+  add("POST", std::move(path), Access::kSignedIn, std::move(handler), std::move(permission.key));
+}
+
+void Router::add(std::string method, std::string path, Access access, Handler handler,
+                 std::string permission) {
+  auto [it, inserted] = routes_.emplace(std::pair{std::move(method), std::move(path)},
+                                        Route{access, std::move(handler), std::move(permission)});
   // Two modules claiming one path is a programming fault caught at start.
   if (!inserted) throw std::logic_error("duplicate route " + it->first.first + " " + it->first.second);
 }
@@ -79,6 +88,8 @@ std::expected<std::optional<Caller>, ApiError> Router::authenticate(Access acces
 ApiResult Router::run(const Route& route, const httplib::Request& request) const {
   auto caller = authenticate(route.access, request);
   if (!caller) return std::unexpected(caller.error());
+  if (!route.permission.empty() && !(*caller)->has_permission(route.permission))
+    return fail(kForbidden, "没有操作权限");
   auto body = parse_body(request);
   if (!body) return std::unexpected(body.error());
   RequestContext context(request, std::move(*body), std::move(*caller));

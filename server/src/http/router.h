@@ -18,6 +18,12 @@ namespace tolvane::http {
 
 enum class Access { kPublic, kSignedIn };
 
+// A signed-in route that also needs this permission key; a caller without it
+// gets a 403 before the handler runs, whatever the page shows or hides.
+struct Permission {
+  std::string key;
+};
+
 using Handler = std::function<ApiResult(RequestContext&)>;
 // Resolves a bearer token to its caller, or answers a 401 error.
 using Authenticator = std::function<std::expected<Caller, ApiError>(std::string_view token)>;
@@ -58,6 +64,8 @@ class Router {
   bool dispatch_file(const httplib::Request& request, httplib::Response& response) const;
   void get(std::string path, Access access, Handler handler);
   void post(std::string path, Access access, Handler handler);
+  void get(std::string path, Permission permission, Handler handler);
+  void post(std::string path, Permission permission, Handler handler);
   void set_authenticator(Authenticator authenticator) { authenticator_ = std::move(authenticator); }
 
   // Runs the route for `method` and the request's path; always answers an
@@ -68,8 +76,9 @@ class Router {
   struct Route {
     Access access;
     Handler handler;
+    std::string permission;  // empty: signing in is enough
   };
-  void add(std::string method, std::string path, Access access, Handler handler);
+  void add(std::string method, std::string path, Access access, Handler handler, std::string permission = {});
   ApiResult run(const Route& route, const httplib::Request& request) const;
 
   std::map<std::pair<std::string, std::string>, Route, std::less<>> routes_;

@@ -5,6 +5,7 @@
 #include "core/clock.h"
 #include "core/mobile.h"
 #include "modules/member/member_json.h"
+#include "modules/member/member_permissions.h"
 #include "modules/member/member_store.h"
 #include "modules/member/text_rules.h"
 
@@ -43,7 +44,7 @@ http::ApiResult member_detail(modules::Services& services, http::RequestContext&
   if (!member) return std::unexpected(member.error());
   const std::optional<db::Row>& row = *member;
   if (!row) return http::not_found(kMemberMissing);
-  return member_json(*row);
+  return member_json(*row, ctx.has_permission(kMemberPhone));
 }
 
 http::ApiResult member_form(modules::Services& services, http::RequestContext& ctx) {
@@ -69,6 +70,9 @@ http::ApiResult member_form(modules::Services& services, http::RequestContext& c
     const std::optional<db::Row>& row = *found;
     if (!row || !row->is_null("deleted_at")) return http::not_found(kMemberMissing);
     existing = row;
+    // The form sends back what detail showed; a masked mobile means "keep it".
+    if (fields.mobile == kMaskedMobile && !ctx.has_permission(kMemberPhone))
+      fields.mobile = existing->text("mobile");
   }
   if (fields.name.empty()) return http::bad_request("请输入会员姓名");
   if (auto e = check_length(fields.name, 10, "会员姓名", existing, "name")) return std::unexpected(*e);

@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/money.h"
+#include "modules/member/member_permissions.h"
 
 namespace tolvane::member {
 
@@ -19,7 +20,7 @@ nlohmann::json time_or_null(const db::Row& row, std::string_view column) {
 }
 }  // namespace
 
-nlohmann::json member_json(const db::Row& row) {
+nlohmann::json member_json(const db::Row& row, bool show_mobile) {
   nlohmann::json grade = nullptr;
   if (!row.is_null("grade_id") && !row.is_null("grade_name"))
     grade = {{"id", row.integer("grade_id")}, {"name", row.text("grade_name")}};
@@ -27,7 +28,7 @@ nlohmann::json member_json(const db::Row& row) {
       {"id", row.integer("id")},
       {"store_id", row.integer("store_id")},
       {"name", row.text("name")},
-      {"mobile", row.text("mobile")},
+      {"mobile", show_mobile || row.text("mobile").empty() ? row.text("mobile") : kMaskedMobile},
       {"avatar", row.text("avatar")},
       {"gender", row.text("gender")},
       {"number", row.text("number")},

@@ -10,6 +10,8 @@ namespace tolvane::member {
 // Columns of members m joined with its grade g; the caller adds FROM/WHERE.
 extern const char* const kMemberSelect;
 
-nlohmann::json member_json(const db::Row& row);
+// `show_mobile` false answers a stored mobile as "****" (an empty one stays
+// empty, so the page can still say the member has none).
+nlohmann::json member_json(const db::Row& row, bool show_mobile);
 
 }  // namespace tolvane::member

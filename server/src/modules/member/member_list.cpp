@@ -5,6 +5,7 @@
 
 #include "core/mobile.h"
 #include "modules/member/member_json.h"
+#include "modules/member/member_permissions.h"
 #include "modules/member/paging.h"
 #include "modules/member/text_rules.h"
 
@@ -39,7 +40,8 @@ std::optional<std::int64_t> local_time_ms(std::string_view text, bool end_of_ran
 void add_prefix_select(std::string& sql, db::Params& params, std::int64_t brand_id, const char* column,
                        const std::string& prefix) {
   if (!sql.empty()) sql += " UNION ";
-  sql += std::string("SELECT id FROM members WHERE brand_id = ? AND ") + column + " >= ? AND " + column + " < ?";
+  sql +=
+      std::string("SELECT id FROM members WHERE brand_id = ? AND ") + column + " >= ? AND " + column + " < ?";
   params.emplace_back(brand_id);
   params.emplace_back(prefix);
   params.emplace_back(prefix + '\xFF');
@@ -58,17 +60,19 @@ http::ApiResult member_list(modules::Services& services, http::RequestContext& c
   std::string where = "WHERE m.brand_id = ? AND m.deleted_at IS ";
   where += trashed ? "NOT NULL" : "NULL";
   db::Params params{ctx.caller().brand_id};
+  bool show_mobile = ctx.has_permission(kMemberPhone);
   if (!words.empty()) {
     // Prefix search on indexed columns keeps a brand of 100,000 members fast;
     // a run of digits also finds mobiles by their last digits, as staff
-    // often ask for those.
+    // often ask for those. Mobiles are searched only by users who may see
+    // them, or trying digits would reveal the masked numbers.
     std::string matches;
     std::int64_t brand_id = ctx.caller().brand_id;
     add_prefix_select(matches, params, brand_id, "name", words);
-    add_prefix_select(matches, params, brand_id, "mobile", words);
+    if (show_mobile) add_prefix_select(matches, params, brand_id, "mobile", words);
     add_prefix_select(matches, params, brand_id, "number", words);
     bool digits = std::all_of(words.begin(), words.end(), [](char c) { return c >= '0' && c <= '9'; });
-    if (digits && words.size() >= 4)
+    if (show_mobile && digits && words.size() >= 4)
       add_prefix_select(matches, params, brand_id, "mobile_rev", std::string(words.rbegin(), words.rend()));
     where += " AND m.id IN (" + matches + ")";
   }
@@ -97,7 +101,7 @@ http::ApiResult member_list(modules::Services& services, http::RequestContext& c
   auto rows = services.db.query(std::string(kMemberSelect) + where + order + " LIMIT ? OFFSET ?", params);
   if (!rows) return http::internal_error(rows.error());
   nlohmann::json list = nlohmann::json::array();
-  for (const db::Row& row : *rows) list.push_back(member_json(row));
+  for (const db::Row& row : *rows) list.push_back(member_json(row, show_mobile));
   return nlohmann::json{
       {"list", std::move(list)}, {"total", total}, {"page", paging.page}, {"pageSize", paging.size}};
 }

@@ -3,20 +3,26 @@
 #include "modules/member/member_form.h"
 #include "modules/member/member_grades.h"
 #include "modules/member/member_list.h"
+#include "modules/member/member_permissions.h"
 
 namespace tolvane::modules {
 
 void register_member(http::Router& router, Services& services) {
-  auto route = [&](const char* path, http::ApiResult (*handler)(Services&, http::RequestContext&)) {
-    router.post(path, http::Access::kSignedIn,
-                [&services, handler](http::RequestContext& ctx) { return handler(services, ctx); });
+  auto route = [&](const char* path, const char* key,
+                   http::ApiResult (*handler)(Services&, http::RequestContext&)) {
+    auto bound = [&services, handler](http::RequestContext& ctx) { return handler(services, ctx); };
+    if (*key)
+      router.post(path, http::Permission{key}, std::move(bound));
+    else
+      router.post(path, http::Access::kSignedIn, std::move(bound));
   };
-  route("/api/store/member/list", member::member_list);
-  route("/api/store/member/detail", member::member_detail);
-  route("/api/store/member/form", member::member_form);
-  route("/api/store/member/destroy", member::member_destroy);
-  route("/api/store/member/restore", member::member_restore);
-  route("/api/store/member/grade/list", member::grade_list);
+  route("/api/store/member/list", member::kMemberList, member::member_list);
+  route("/api/store/member/detail", member::kMemberList, member::member_detail);
+  route("/api/store/member/form", member::kMemberDetail, member::member_form);
+  route("/api/store/member/destroy", member::kMemberDetail, member::member_destroy);
+  route("/api/store/member/restore", member::kMemberDetail, member::member_restore);
+  // Grades name the discount at the counter too, so any signed-in user reads them.
+  route("/api/store/member/grade/list", "", member::grade_list);
 }
 
 }  // namespace tolvane::modules

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "core/clock.h"
+#include "modules/member/member_permissions.h"
 #include "modules/member/member_store.h"
 #include "modules/member_import/import_rows.h"
 #include "modules/module.h"
@@ -132,7 +133,7 @@ std::expected<http::FileReply, http::ApiError> import_template() {
 }  // namespace
 
 void register_member_import(http::Router& router, Services& services) {
-  router.post("/api/store/member/import", http::Access::kSignedIn,
+  router.post("/api/store/member/import", http::Permission{member::kMemberDetail},
               [&services](http::RequestContext& ctx) { return import_members(services, ctx); });
   router.get_file("/api/store/member/import/template", http::Access::kSignedIn,
                   [](http::RequestContext&) { return import_template(); });

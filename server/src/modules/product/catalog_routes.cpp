@@ -145,12 +145,15 @@ http::ApiResult destroy_entry(Services& services, http::RequestContext& ctx, con
 }  // namespace
 
 void register_catalog_routes(http::Router& router, Services& services) {
-  auto route = [&](const char* path, auto handler) {
-    router.post(path, http::Access::kSignedIn,
-                [&services, handler](http::RequestContext& ctx) { return handler(services, ctx); });
+  // Lists feed the counter and the product form; changing them needs the key.
+  auto bind = [&services](auto handler) {
+    return [&services, handler](http::RequestContext& ctx) { return handler(services, ctx); };
   };
-  route("/api/store/product/category/list", category_list);
-  route("/api/store/product/unit/list", unit_list);
+  auto route = [&](const char* path, auto handler) {
+    router.post(path, http::Permission{"product:category"}, bind(handler));
+  };
+  router.post("/api/store/product/category/list", http::Access::kSignedIn, bind(category_list));
+  router.post("/api/store/product/unit/list", http::Access::kSignedIn, bind(unit_list));
   route("/api/store/product/category/form",
         [](Services& s, http::RequestContext& ctx) { return save_entry(s, ctx, kCategories); });
   route("/api/store/product/unit/form",

@@ -130,14 +130,14 @@ http::ApiResult product_destroy(Services& services, http::RequestContext& ctx) {
 }  // namespace
 
 void register_product_routes(http::Router& router, Services& services) {
-  auto route = [&](const char* path, http::ApiResult (*handler)(Services&, http::RequestContext&)) {
-    router.post(path, http::Access::kSignedIn,
-                [&services, handler](http::RequestContext& ctx) { return handler(services, ctx); });
+  auto bind = [&services](http::ApiResult (*handler)(Services&, http::RequestContext&)) {
+    return [&services, handler](http::RequestContext& ctx) { return handler(services, ctx); };
   };
-  route("/api/store/product/list", product_list);
-  route("/api/store/product/detail", product_detail);
-  route("/api/store/product/form", product_form);
-  route("/api/store/product/destroy", product_destroy);
+  // The counter reads products, so reading stays open to every signed-in user.
+  router.post("/api/store/product/list", http::Access::kSignedIn, bind(product_list));
+  router.post("/api/store/product/detail", http::Access::kSignedIn, bind(product_detail));
+  router.post("/api/store/product/form", http::Permission{"product:form"}, bind(product_form));
+  router.post("/api/store/product/destroy", http::Permission{"product:form"}, bind(product_destroy));
 }
 
 }  // namespace tolvane::product
