@@ -37,7 +37,8 @@ std::string mobile_of(int i) {
 
 std::string name_of(int i) {
   return kSurnames[static_cast<std::size_t>(i) % kSurnames.size()] +
-         kGiven[static_cast<std::size_t>(i / 20) % kGiven.size()] + kGiven[static_cast<std::size_t>(i / 600) % kGiven.size()];
+         kGiven[static_cast<std::size_t>(i / 20) % kGiven.size()] +
+         kGiven[static_cast<std::size_t>(i / 600) % kGiven.size()];
 }
 
 bool seed(const std::filesystem::path& db_path, std::int64_t brand_id, std::int64_t store_id) {
@@ -87,7 +88,8 @@ int main(int argc, char** argv) {
   DbPeek peek(dir.path() / "bench.db");
   std::string token = sign_in(server, kOwnerMobile, kDemoPassword);
   std::int64_t store_id = peek.integer("SELECT store_id FROM users WHERE mobile = ?", {kOwnerMobile});
-  std::int64_t brand_id = peek.integer("SELECT brand_id FROM stores WHERE id = ?", {std::to_string(store_id)});
+  std::int64_t brand_id =
+      peek.integer("SELECT brand_id FROM stores WHERE id = ?", {std::to_string(store_id)});
   if (token.empty() || !seed(dir.path() / "bench.db", brand_id, store_id)) {
     fmt::print(stderr, "set-up failed\n{}\n", server.log());
     return 1;
@@ -111,16 +113,19 @@ int main(int argc, char** argv) {
       {"whole mobile", [&] { return mobile_of(any(kMembers)); }},
       {"no search", [] { return std::string(); }},
   };
-  fmt::print("member search over {} members (+ demo), page of 10, {} requests a kind, 1 connection\n", kMembers,
-             per_kind);
+  fmt::print("member search over {} members (+ demo), page of 10, {} requests a kind, 1 connection\n",
+             kMembers, per_kind);
   int failures = 0;
   std::vector<double> all;
   for (const Kind& kind : kinds) {
     std::vector<double> ms;
     long long matched = 0;
     for (int i = 0; i < per_kind; ++i) {
-      nlohmann::json body = {{"page", 1},       {"pageSize", 10}, {"words", kind.words()},
-                             {"created_at", nlohmann::json::array()}, {"trashed", 0}};
+      nlohmann::json body = {{"page", 1},
+                             {"pageSize", 10},
+                             {"words", kind.words()},
+                             {"created_at", nlohmann::json::array()},
+                             {"trashed", 0}};
       auto before = Clock::now();
       auto reply = client.Post("/api/store/member/list", auth, body.dump(), "application/json");
       ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - before).count());
@@ -133,8 +138,9 @@ int main(int argc, char** argv) {
     }
     std::sort(ms.begin(), ms.end());
     all.insert(all.end(), ms.begin(), ms.end());
-    fmt::print("{:<14} median {:>6.2f} ms  p99 {:>6.2f} ms  max {:>6.2f} ms  (mean matches {:.0f})\n", kind.name,
-               percentile(ms, 0.5), percentile(ms, 0.99), ms.back(), static_cast<double>(matched) / per_kind);
+    fmt::print("{:<14} median {:>6.2f} ms  p99 {:>6.2f} ms  max {:>6.2f} ms  (mean matches {:.0f})\n",
+               kind.name, percentile(ms, 0.5), percentile(ms, 0.99), ms.back(),
+               static_cast<double>(matched) / per_kind);
   }
   std::sort(all.begin(), all.end());
   fmt::print("{:<14} median {:>6.2f} ms  p99 {:>6.2f} ms  ({} failed)\n", "all", percentile(all, 0.5),

@@ -148,5 +148,44 @@ TEST_F(PermissionTest, EditingWithAMaskedMobileKeepsTheNumber) {
   EXPECT_EQ(db.text("SELECT mobile FROM members WHERE id = ?", {std::to_string(member)}), "13955558888");
 }
 
+TEST_F(PermissionTest, CounterBooksOnlyWithTradeOrderAndMasksTheMembersMobile) {
+  std::int64_t service =
+      server.post("/api/store/product/form", {{"type", 2}, {"name", "修眉"}, {"price", "30.00"}}, owner)
+          .data.value("id", 0);
+  ASSERT_GT(service, 0);
+  auto deal = [&](bool submit) {
+    return nlohmann::json{
+        {"member", {{"id", member}, {"name", "周敏"}, {"mobile", "****"}, {"balance", "0.00"}}},
+        {"payment", {{"id", 1}, {"name", "现金"}}},
+        {"products",
+         {{{"id", service},
+           {"price", "30.00"},
+           {"number", 1},
+           {"staffs", nlohmann::json::array()},
+           {"is_custom_price", false}}}},
+        {"submit", submit},
+        {"use_integral", 0},
+        {"coupon_id", 0},
+        {"change_give", 0}};
+  };
+  Envelope preview = server.post("/api/store/deal/normal", deal(false), cashier);
+  ASSERT_EQ(preview.code, 0) << preview.msg;
+  EXPECT_EQ(preview.data["member"]["mobile"], "****");
+  EXPECT_EQ(server.post("/api/store/deal/normal", deal(false), owner).data["member"]["mobile"],
+            kMemberMobile);
+
+  db.exec(
+      "DELETE FROM user_permissions WHERE permission = 'trade:order' AND user_id = "
+      "(SELECT id FROM users WHERE mobile = ?)",
+      {kCashierMobile});
+  Envelope refused = server.post("/api/store/deal/normal", deal(true), cashier);
+  EXPECT_EQ(refused.code, 403);
+  EXPECT_EQ(db.integer("SELECT COUNT(*) FROM orders"), 0);
+  grant_cashier("trade:order");
+  Envelope booked = server.post("/api/store/deal/normal", deal(true), cashier);
+  ASSERT_EQ(booked.code, 0) << booked.msg;
+  EXPECT_EQ(db.integer("SELECT COUNT(*) FROM orders"), 1);
+}
+
 }  // namespace
 }  // namespace tolvane::testing

@@ -5,21 +5,43 @@
 #include "modules/deal/deal_data.h"
 #include "modules/deal/deal_request.h"
 #include "modules/deal/deal_result.h"
+#include "modules/member/member_permissions.h"
 #include "modules/module.h"
 
 namespace tolvane::modules {
 
 namespace {
 
-http::ApiResult normal_deal(Services& services, http::RequestContext& ctx) {
+// Booking a sale is the settle button's right; pricing a cart is open to
+// every signed-in user, as the counter previews before anyone settles.
+constexpr const char* kTradeOrder = "trade:order";
+
+http::ApiResult priced_deal(Services& services, http::RequestContext& ctx) {
   auto request = deal::read_deal_request(ctx.json());
   if (!request) return std::unexpected(request.error());
   const http::Caller& caller = ctx.caller();
   std::int64_t now = core::now_ms();
-  if (request->submit) return deal::commit_deal(services.db, caller, *request, now);
+  if (request->submit) {
+    if (!ctx.has_permission(kTradeOrder)) return http::fail(http::kForbidden, "没有操作权限");
+    return deal::commit_deal(services.db, caller, *request, now);
+  }
   auto loaded = deal::load_deal(services.db, caller.store_id, caller.brand_id, *request, now);
   if (!loaded) return std::unexpected(loaded.error());
   return deal::deal_result_json(*request, *loaded, deal::price_deal(loaded->input));
+}
+
+http::ApiResult normal_deal(Services& services, http::RequestContext& ctx) {
+  auto result = priced_deal(services, ctx);
+  // A stored member's mobile stays hidden from users without the phone key,
+  // as in the member list; a walk-in's mobile is what the cashier typed.
+  if (result && !ctx.has_permission(member::kMemberPhone)) {
+    auto member = result->find("member");
+    if (member != result->end() && member->is_object() && member->contains("id") &&
+        !member->value("mobile", std::string()).empty()) {
+      (*member)["mobile"] = member::kMaskedMobile;
+    }
+  }
+  return result;
 }
 
 }  // namespace
