@@ -296,7 +296,7 @@ export function catalogTests({ service, newPage, signIn, OWNER, CASHIER }) {
       await dialog.waitFor({ timeout: 30000 });
       await rowOf(page, '端到端洗车').waitFor();
       await rowOf(page, '端到端洗发水').waitFor();
-      await dialog.getByPlaceholder('输入商品名称/条码').fill('洗车');
+      await dialog.getByPlaceholder('输入商品名称/条码').fill('端到端洗车');
       await dialog.getByRole('button', { name: '搜索' }).click();
       await until('the search', async () => (await dialog.locator('.arco-table tbody .arco-table-tr').count()) === 1);
       await rowOf(page, '端到端洗车').click();

@@ -80,7 +80,7 @@ void HttpServer::install() {
     if (const RawHandler* raw = router_.raw_route(request.path)) {
       RawReply reply = (*raw)();
       response.set_header("Cache-Control", "public, max-age=3600");
-      response.set_content(std::move(reply.body), reply.content_type.c_str());
+      response.set_content(reply.body, reply.content_type.c_str());
       return;
     }
     if (router_.dispatch_file(request, response)) return;

@@ -28,7 +28,8 @@ std::expected<bool, std::string> seed_demo(db::Database& db, const core::Setting
     if (!branch) return std::unexpected(branch.error());
     if (auto catalog = product::seed_demo_catalog(tx, tenant->brand_id, tenant->store_id, settings); !catalog)
       return catalog;
-    if (auto counter = deal::seed_demo_counter(tx, tenant->brand_id, tenant->store_id); !counter) return counter;
+    if (auto counter = deal::seed_demo_counter(tx, tenant->brand_id, tenant->store_id); !counter)
+      return counter;
     auto cashier =
         insert_user(tx, {.store_id = tenant->store_id,
                          .mobile = settings.demo_cashier_mobile,
