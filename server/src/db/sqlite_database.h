@@ -10,9 +10,9 @@
 
 #include "db/database.h"
 
-struct sqlite3;
-
 namespace tolvane::db {
+
+class SqliteConnection;
 
 class SqliteDatabase final : public Database {
  public:
@@ -25,13 +25,10 @@ class SqliteDatabase final : public Database {
   std::expected<void, std::string> transaction(const TransactionBody& body) override;
 
  private:
-  struct ConnectionCloser {
-    void operator()(sqlite3* db) const;
-  };
-  using Connection = std::unique_ptr<sqlite3, ConnectionCloser>;
+  using Connection = std::unique_ptr<SqliteConnection>;
   class Lease;
 
-  SqliteDatabase() = default;
+  SqliteDatabase();
   Lease acquire();
   void release(Connection connection);
 
