@@ -91,7 +91,7 @@ std::expected<void, std::string> book(Booking& b, const DealRequest& request, Lo
     auto type = b.tx.query_one("SELECT id, name FROM payment_types WHERE id = ?", {*request.payment_id});
     if (!type) return std::unexpected(type.error());
     if (!*type) return b.refuse("收款方式不存在");
-    o.payment_id = *request.payment_id;
+    o.payment_id = request.payment_id;
     o.payment_name = (*type)->text("name");
   }
   if (o.payment_id == kBalancePayment && f.pay_amount > 0) return b.refuse("会员余额不足");

@@ -42,7 +42,7 @@ std::expected<void, http::ApiError> read_member(const nlohmann::json& body, Deal
   if (auto id = m.find("id"); id != m.end() && !id->is_null()) {
     auto value = whole_number(*id);
     if (!value || *value < 0) return http::bad_request("会员信息格式不正确");
-    if (*value > 0) r.member_id = *value;
+    if (*value > 0) r.member_id = value;
   }
   if (auto name = m.find("name"); name != m.end() && name->is_string())
     r.member_name = name->get<std::string>();
@@ -94,7 +94,7 @@ std::expected<DealRequest, http::ApiError> read_deal_request(const nlohmann::jso
     if (auto id = p->find("id"); id != p->end() && !id->is_null()) {
       auto value = whole_number(*id);
       if (!value) return http::bad_request("收款方式不存在");
-      r.payment_id = *value;
+      r.payment_id = value;
     }
     if (auto name = p->find("name"); name != p->end() && name->is_string())
       r.payment_name = name->get<std::string>();
