@@ -64,13 +64,13 @@ void PrintTo(const HandlerCase& c, std::ostream* os) {
   *os << c.path;
 }
 
-std::string expected_body(const std::string& spec, const HotBundle& hot) {
-  if (spec.starts_with("builtin:")) return std::string(embedded_bundle().find(spec.substr(8))->bytes);
-  if (spec.starts_with("hot:")) {
-    std::ifstream in(hot.active().dir / spec.substr(4), std::ios::binary);
+std::string expected_body(const std::string& source, const HotBundle& hot) {
+  if (source.starts_with("builtin:")) return std::string(embedded_bundle().find(source.substr(8))->bytes);
+  if (source.starts_with("hot:")) {
+    std::ifstream in(hot.active().dir / source.substr(4), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
-  return spec;
+  return source;
 }
 
 void check(const Response& response, const Expected& e, const HotBundle& hot, const char* path) {
