@@ -1,13 +1,7 @@
-// Loading the store's print configuration belongs to the receipt screens.
-// They register their loader here; start-up and every signed-in navigation
-// kick it off without waiting for it.
-let loader: (() => Promise<unknown>) | null = null;
-
-export function registerPrintConfigLoader(fn: () => Promise<unknown>): void {
-  loader = fn;
-}
+// Start-up and every signed-in navigation kick off the load of the store's
+// receipt configuration without waiting for it; it loads once per page life.
+import { loadPrintConfig } from '@/print/print-config';
 
 export function startPrintConfigLoad(): void {
-  if (!loader) return;
-  loader().catch((e) => console.warn('[print-config] 加载打印配置失败', e));
+  void loadPrintConfig();
 }
