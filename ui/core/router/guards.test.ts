@@ -6,6 +6,7 @@ import { fail, fakeService, ok, type FakeHandler } from '../testing/fake-service
 import { useUserStore } from '../store/user';
 import { useAppStore } from '../store/app';
 import type { ServerMenuItem } from '../types';
+import { resetPrintConfigLoad } from '@/print/print-config';
 
 // Navigation is under test here, not the screens: every route shows this.
 const Screen = { name: 'ScreenStub', render: () => null };
@@ -24,6 +25,7 @@ function service(overrides: Record<string, FakeHandler> = {}, permissions: strin
     'GET /api/store/menu/permission/keys': () => ok(permissions),
     'GET /api/store/menu/list': () => ok(serverMenu),
     'POST /api/store/auth/logout': () => ok(),
+    'POST /api/store/setting/printer/config': () => ok({ name: '一店' }),
     ...overrides,
   });
 }
@@ -39,6 +41,7 @@ async function visit(path: string) {
 beforeEach(() => {
   setActivePinia(createPinia());
   localStorage.clear();
+  resetPrintConfigLoad();
   router = createAppRouter(createMemoryHistory(), { screen: async () => Screen });
 });
 
@@ -83,6 +86,7 @@ describe('signed in', () => {
     const svc = service();
     await visit('/member');
     expect(svc.paths()).toEqual([
+      'POST /api/store/setting/printer/config',
       'POST /api/store/auth/info',
       'GET /api/store/menu/permission/keys',
       'GET /api/store/menu/list',
@@ -94,11 +98,11 @@ describe('signed in', () => {
     expect(user.permissions).toEqual(['member:list']);
   });
 
-  it('does not load again once the user and menu are known', async () => {
+  it('does not load again once the user, menu and print configuration are known', async () => {
     const svc = service();
     await visit('/member');
     await visit('/dashboard');
-    expect(svc.calls).toHaveLength(3);
+    expect(svc.calls).toHaveLength(4);
   });
 
   it('signs out and asks for sign-in when info fails', async () => {
