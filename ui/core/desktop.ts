@@ -54,7 +54,9 @@ export interface PrintResult {
 }
 
 export interface ReceiptPrintArgs {
-  pixels: string | number[];
+  // RGBA bytes; the bridge sends a typed array as the plain JSON array of
+  // numbers that the command reads.
+  pixels: Uint8Array | number[];
   width: number;
   height: number;
   heightMm: number;
