@@ -208,6 +208,8 @@ describe('confirmPrinterBeforeTrade', () => {
 describe('printOrder in a browser', () => {
   test('prints the HTML receipt and says so at once', async () => {
     env.desktop = false;
+    // happy-dom's frames have no print dialog to open.
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
     const calls = fakeBridge(() => ({ ok: true, message: '' }));
     await printOrder(order());
     expect(ui.success).toHaveBeenCalledWith('已调起打印，请在弹窗中选择打印机');
