@@ -31,6 +31,7 @@ void register_updates(http::Router& router, Services& services);
 void register_config(http::Router& router, Services& services);
 void register_deal(http::Router& router, Services& services);
 void register_points(http::Router& router, Services& services);
+void register_printer(http::Router& router, Services& services);
 
 void register_all_modules(http::Router& router, Services& services);
 

@@ -15,6 +15,7 @@ void register_all_modules(http::Router& router, Services& services) {
   register_config(router, services);
   register_deal(router, services);
   register_points(router, services);
+  register_printer(router, services);
   register_updates(router, services);
 }
 
