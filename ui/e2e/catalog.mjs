@@ -134,8 +134,10 @@ export function catalogTests({ service, newPage, signIn, OWNER, CASHIER }) {
   describe('member import', () => {
     test('downloads the template, refuses .xls, imports and shows the result bar', async () => {
       const page = await newPage();
-      await signIn(page, OWNER, { from: '/setting/member-import' });
-      await page.waitForURL((u) => u.pathname === '/setting/member-import');
+      await signIn(page, OWNER, { from: '/setting?tab=data' });
+      await page.waitForURL((u) => u.pathname === '/setting');
+      await page.locator('.arco-tabs-tab-active').filter({ hasText: '数据导入导出' }).waitFor();
+      await page.locator('.arco-tabs-tab-active').filter({ hasText: '会员导入' }).waitFor();
       const panel = page.locator('.member-import');
       await panel.getByText('仅支持 .xlsx，单次最多 5000 行，请勿修改表头。').waitFor();
 

@@ -19,8 +19,6 @@ export const PAGES: PageEntry[] = [
   { name: 'Order', path: '/order', parent: 'OrderLayout', folder: 'order' },
   { name: 'Product', path: '/product', parent: 'ProductLayout', folder: 'product' },
   { name: 'Setting', path: '/setting', parent: 'SettingLayout', folder: 'setting', permission: 'setting:index' },
-  // Until the settings page has its data tab, the member import has an address of its own.
-  { name: 'MemberImport', path: '/setting/member-import', parent: 'SettingLayout', folder: 'setting', permission: 'setting:index' },
   { name: 'SmsSend', path: '/sms/send', parent: 'Sms', folder: 'sms' },
   { name: 'SmsRecord', path: '/sms/record', parent: 'Sms', folder: 'sms' },
   { name: 'SmsDetailRecord', path: '/sms/detail', parent: 'Sms', folder: 'sms' },
@@ -59,4 +57,4 @@ export const PAGES: PageEntry[] = [
 ];
 
 // Pass the menu check without a server-menu entry (permissions still apply).
-export const ALWAYS_REACHABLE = ['notFound', 'login', 'MyPerformance', 'Notification', 'MemberImport'];
+export const ALWAYS_REACHABLE = ['notFound', 'login', 'MyPerformance', 'Notification'];
