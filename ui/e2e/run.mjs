@@ -7,6 +7,7 @@ import { join } from 'node:path';
 import { launchBrowser, parseArgs, sql, startServer, until } from './support.mjs';
 import { catalogTests } from './catalog.mjs';
 import { tradeTests } from './trade.mjs';
+import { settingsTests } from './settings.mjs';
 
 const uiDir = fileURLToPath(new URL('..', import.meta.url));
 const args = parseArgs(process.argv.slice(2));
@@ -101,7 +102,7 @@ describe('sign-in', () => {
     await page.getByRole('button', { name: '登录', exact: true }).click();
     await page.waitForURL((u) => u.pathname === '/order');
     assert.deepEqual(queryOf(page), { tab: '2' });
-    await page.getByText('建设中').waitFor();
+    await page.locator('.arco-card-header').filter({ hasText: '订单管理' }).waitFor();
 
     await signOut(page);
     assert.deepEqual(queryOf(page), { tab: '2', redirect: 'Order' });
@@ -242,3 +243,4 @@ describe('default layout', () => {
 
 catalogTests({ service: () => service, newPage, signIn, OWNER, CASHIER });
 tradeTests({ service: () => service, newPage, signIn, OWNER });
+settingsTests({ service: () => service, newPage, signIn, OWNER, CASHIER });
