@@ -86,6 +86,17 @@ describe('printer settings tab', () => {
     expect(Boolean(itemLabelled('本机打印机'))).toBe(mode === 'local');
   });
 
+  it.each([
+    [0, '离线'],
+    [1, '正常'],
+    [2, '异常'],
+    [9, '未知'],
+  ])('a bound printer with status %d reads %s', async (status, text) => {
+    service({ print_mode: 'cloud', printer_id: 1, status });
+    await openTab();
+    expect(itemLabelled('打印机状态').querySelector('.arco-tag')?.textContent?.trim()).toBe(text);
+  });
+
   it('refuses to save the cloud mode without a printer and sends nothing', async () => {
     const svc = service({ print_mode: 'cloud', printer_id: 0 });
     await openTab();
