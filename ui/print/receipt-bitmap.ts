@@ -23,12 +23,14 @@ export function renderReceiptBitmap(
   const canvas = createCanvas();
   canvas.width = RECEIPT_WIDTH;
   canvas.height = height;
-  const g = canvas.getContext('2d') as Context | null;
+  // Read back once in full: a canvas kept in memory spares the copy out of
+  // a GPU surface.
+  const g = canvas.getContext('2d', { willReadFrequently: true }) as Context | null;
   if (!g) throw new Error(NO_CANVAS_CONTEXT);
   drawReceipt(g, content, height, qrImage);
+  // Image data is already a copy of the canvas, detached from it; viewing its
+  // buffer as bytes spares copying several megabytes once more.
   const data = g.getImageData(0, 0, RECEIPT_WIDTH, height).data;
-  // A copy of its own, not a view of the canvas's buffer.
-  const pixels = new Uint8Array(data.length);
-  pixels.set(data);
+  const pixels = new Uint8Array(data.buffer, data.byteOffset, data.length);
   return { width: RECEIPT_WIDTH, height, pixels, heightMm: heightMmOf(height) };
 }

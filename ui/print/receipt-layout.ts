@@ -85,13 +85,20 @@ export function heightMmOf(height: number): number {
   return Math.ceil(height / PX_PER_MM) + 4;
 }
 
+export interface ReceiptMarks {
+  // Top of the bars, or null without a barcode.
+  barTop: number | null;
+  // The cursor after the last item.
+  bottom: number;
+}
+
 // Draws the receipt on a white surface of RECEIPT_WIDTH × height.
 export function drawReceipt(
   g: ReceiptSurface,
   content: ReceiptContent,
   height: number,
   qrImage: CanvasImageSource | null,
-): void {
+): ReceiptMarks {
   g.fillStyle = '#ffffff';
   g.fillRect(0, 0, RECEIPT_WIDTH, height);
   g.fillStyle = '#000000';
@@ -155,8 +162,10 @@ export function drawReceipt(
   divider();
   wrapped(content.paymentLines);
 
+  let barTop: number | null = null;
   if (content.barcode !== null) {
     y += 6;
+    barTop = y;
     let x = barcodeStartX(content.barcode);
     for (const element of code39Elements(content.barcode, BARCODE_UNITS)) {
       if (element.bar && x < RECEIPT_WIDTH) g.fillRect(x, y, element.width, BAR_HEIGHT);
@@ -178,4 +187,5 @@ export function drawReceipt(
     centred(BODY_FONT, content.endnote);
     y += 20;
   }
+  return { barTop, bottom: y };
 }
