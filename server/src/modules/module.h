@@ -32,6 +32,7 @@ void register_config(http::Router& router, Services& services);
 void register_deal(http::Router& router, Services& services);
 void register_points(http::Router& router, Services& services);
 void register_printer(http::Router& router, Services& services);
+void register_order(http::Router& router, Services& services);
 
 void register_all_modules(http::Router& router, Services& services);
 

@@ -16,6 +16,7 @@ void register_all_modules(http::Router& router, Services& services) {
   register_deal(router, services);
   register_points(router, services);
   register_printer(router, services);
+  register_order(router, services);
   register_updates(router, services);
 }
 

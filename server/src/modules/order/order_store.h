@@ -1,7 +1,6 @@
 #pragma once
-// Orders as the order list and the receipt read them: one row with the
-// figures of the sale and one row per line, written inside the caller's
-// transaction.
+// Booking an order: one row with the figures of the sale and one row per
+// line, written inside the caller's transaction.
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -50,10 +49,5 @@ struct NewOrder {
 
 // Answers the new order's id; its number is the day and the id.
 std::expected<std::int64_t, std::string> insert_order(db::Database& tx, const NewOrder& order);
-
-// The order in its record shape (amounts as yuan texts), or null when the
-// store has no such order.
-std::expected<nlohmann::json, std::string> order_record(db::Database& db, std::int64_t store_id,
-                                                        std::int64_t id);
 
 }  // namespace tolvane::order

@@ -1,0 +1,141 @@
+#include "modules/order/order_list.h"
+
+#include <algorithm>
+#include <ctime>
+#include <map>
+#include <optional>
+
+#include "core/clock.h"
+#include "core/mobile.h"
+#include "core/money.h"
+#include "modules/member/member_permissions.h"
+#include "modules/member/paging.h"
+#include "modules/member/text_rules.h"
+#include "modules/order/order_record.h"
+
+namespace tolvane::order {
+
+namespace {
+
+constexpr std::int64_t kMaxPageSize = 100;
+
+// The local midnight that starts the day "YYYY-MM-DD", `days_after` days
+// later (1 gives the exclusive end of a range that ends on that day).
+std::optional<std::int64_t> day_start_ms(const nlohmann::json& value, int days_after) {
+  if (!value.is_string()) return std::nullopt;
+  const std::string& day = value.get_ref<const std::string&>();
+  if (!member::is_date(day)) return std::nullopt;
+  std::tm tm{};
+  tm.tm_year = std::stoi(day.substr(0, 4)) - 1900;
+  tm.tm_mon = std::stoi(day.substr(5, 2)) - 1;
+  tm.tm_mday = std::stoi(day.substr(8, 2)) + days_after;
+  tm.tm_isdst = -1;
+  return static_cast<std::int64_t>(std::mktime(&tm)) * 1000;
+}
+
+// Column searched for each search type; the words match anywhere in it, so
+// the tail of an order number or a mobile finds it too.
+std::optional<const char*> search_column(const std::string& type) {
+  if (type == "order_no") return "order_number";
+  if (type == "mobile") return "member_mobile";
+  if (type == "name") return "member_name";
+  return std::nullopt;
+}
+
+// A LIKE pattern that takes `words` literally.
+std::string contains_pattern(const std::string& words) {
+  std::string pattern = "%";
+  for (char c : words) {
+    if (c == '%' || c == '_' || c == '\\') pattern += '\\';
+    pattern += c;
+  }
+  return pattern + "%";
+}
+
+// The lines of the listed orders, fetched in one query.
+std::expected<std::map<std::int64_t, nlohmann::json>, std::string> lines_of(db::Database& db,
+                                                                            const db::Rows& orders) {
+  std::map<std::int64_t, nlohmann::json> lines;
+  if (orders.empty()) return lines;
+  std::string marks;
+  db::Params ids;
+  for (const db::Row& o : orders) {
+    marks += marks.empty() ? "?" : ", ?";
+    ids.emplace_back(o.integer("id"));
+    lines[o.integer("id")] = nlohmann::json::array();
+  }
+  auto rows = db.query("SELECT id, order_id, product_name, number FROM order_products WHERE order_id IN (" +
+                           marks + ") ORDER BY order_id, sort, id",
+                       ids);
+  if (!rows) return std::unexpected(rows.error());
+  for (const db::Row& l : *rows)
+    lines[l.integer("order_id")].push_back(
+        {{"id", l.integer("id")}, {"product_name", l.text("product_name")}, {"number", l.integer("number")}});
+  return lines;
+}
+
+}  // namespace
+
+http::ApiResult order_list(db::Database& db, http::RequestContext& ctx) {
+  http::Fields f = ctx.body();
+  member::Paging paging = member::read_paging(f, 10);
+  paging.size = std::min(paging.size, kMaxPageSize);
+  std::string search_type = f.optional_text("searchType", "order_no");
+  std::string words(core::trim(f.optional_text("words")));
+  if (auto e = f.error()) return std::unexpected(*e);
+  auto column = search_column(search_type);
+  if (!column) return http::bad_request("搜索类型错误");
+  bool show_mobile = ctx.has_permission(member::kMemberPhone);
+
+  std::string where = " WHERE store_id = ? AND deleted_at IS NULL";
+  db::Params params{ctx.caller().store_id};
+  if (!words.empty()) {
+    // Trying digits against masked numbers would reveal them.
+    if (search_type == "mobile" && !show_mobile) return http::fail(http::kForbidden, "没有查看手机号的权限");
+    where += std::string(" AND ") + *column + " LIKE ? ESCAPE '\\'";
+    params.emplace_back(contains_pattern(words));
+  }
+  if (const auto& range = ctx.json().value("created_at", nlohmann::json());
+      !range.is_null() && !(range.is_array() && range.empty())) {
+    auto from = range.is_array() && range.size() == 2 ? day_start_ms(range[0], 0) : std::nullopt;
+    auto to = range.is_array() && range.size() == 2 ? day_start_ms(range[1], 1) : std::nullopt;
+    if (!from || !to) return http::bad_request("开单时间范围格式错误");
+    where += " AND created_at >= ? AND created_at < ?";
+    params.emplace_back(*from);
+    params.emplace_back(*to);
+  }
+
+  auto counted = db.query("SELECT COUNT(*) AS n FROM orders" + where, params);
+  if (!counted) return http::internal_error(counted.error());
+  params.emplace_back(paging.size);
+  params.emplace_back(paging.offset());
+  auto rows =
+      db.query("SELECT id, member_name, member_mobile, type, pay_amount, created_at, refund FROM orders" +
+                   where + " ORDER BY created_at DESC, id DESC LIMIT ? OFFSET ?",
+               params);
+  if (!rows) return http::internal_error(rows.error());
+  auto lines = lines_of(db, *rows);
+  if (!lines) return http::internal_error(lines.error());
+
+  nlohmann::json list = nlohmann::json::array();
+  for (const db::Row& o : *rows) {
+    bool refunded = o.integer("refund") != 0;
+    list.push_back(
+        {{"id", o.integer("id")},
+         {"member",
+          {{"name", o.text("member_name")}, {"mobile", shown_mobile(o.text("member_mobile"), show_mobile)}}},
+         {"type", o.integer("type")},
+         {"type_name", type_name(o.integer("type"))},
+         {"products", std::move((*lines)[o.integer("id")])},
+         {"pay_amount", core::format_yuan(o.integer("pay_amount"))},
+         {"created_at", core::format_time(o.integer("created_at"))},
+         {"status_name", status_name(refunded)},
+         {"refund", refunded ? 1 : 0}});
+  }
+  return nlohmann::json{{"list", std::move(list)},
+                        {"total", counted->front().integer("n")},
+                        {"page", paging.page},
+                        {"pageSize", paging.size}};
+}
+
+}  // namespace tolvane::order
