@@ -7,6 +7,7 @@ import { join } from 'node:path';
 import { launchBrowser, parseArgs, sql, startServer, until } from './support.mjs';
 import { catalogTests } from './catalog.mjs';
 import { tradeTests } from './trade.mjs';
+import { receiptTests } from './receipt.mjs';
 import { settingsTests } from './settings.mjs';
 
 const uiDir = fileURLToPath(new URL('..', import.meta.url));
@@ -244,3 +245,4 @@ describe('default layout', () => {
 catalogTests({ service: () => service, newPage, signIn, OWNER, CASHIER });
 tradeTests({ service: () => service, newPage, signIn, OWNER });
 settingsTests({ service: () => service, newPage, signIn, OWNER, CASHIER });
+receiptTests({ newPage });
