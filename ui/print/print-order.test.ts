@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
-import { fakeService, ok, type FakeHandler } from '@/core/testing/fake-service';
+import { fakeService, ok } from '@/core/testing/fake-service';
 import { emptyOrderRecord, type OrderRecord } from '@/order/types';
 import { recordingCanvas } from './testing/recording-surface';
 

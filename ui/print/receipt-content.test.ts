@@ -20,7 +20,7 @@ const order = (over: Partial<OrderRecord> = {}): OrderRecord => ({
   created_at: '2026-01-05 09:00:00',
   operator: { name: '收银员甲' },
   member: { avatar: '', name: '王五', mobile: '13900000000' },
-  products: [{ id: 1, type: 1, type_name: '', product_id: 3, product_name: '洗车', price: 30, number: 2, total_price: '60' }],
+  products: [{ id: 1, type: 1, type_name: '', product_id: 3, product_name: '洗车', price: 30, number: 2, total_price: '60', staffs: [] }],
   total_original_price: '60.00',
   deduct_amount: 0,
   balance: 0,
