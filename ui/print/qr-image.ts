@@ -10,14 +10,27 @@ export function qrImageUrl(code: string, desktop: boolean = isDesktop): string {
   return `${origin}/qrcode?code=${encodeURIComponent(code)}`;
 }
 
+// A service that accepts the connection but never answers must not hold the
+// receipt of a booked sale: past this wait it prints without the picture.
+export const QR_LOAD_LIMIT_MS = 3000;
+
 // Resolves with the loaded picture, or null when it cannot be had: the
 // receipt then goes without it. Anonymous CORS keeps the canvas readable.
-export function loadQrImage(url: string): Promise<HTMLImageElement | null> {
+export function loadQrImage(url: string, limitMs: number = QR_LOAD_LIMIT_MS): Promise<HTMLImageElement | null> {
   return new Promise((resolve) => {
     const img = new Image();
+    const timer = setTimeout(() => {
+      img.onload = img.onerror = null;
+      img.src = '';
+      resolve(null);
+    }, limitMs);
+    const finish = (result: HTMLImageElement | null) => {
+      clearTimeout(timer);
+      resolve(result);
+    };
     img.crossOrigin = 'anonymous';
-    img.onload = () => resolve(img);
-    img.onerror = () => resolve(null);
+    img.onload = () => finish(img);
+    img.onerror = () => finish(null);
     img.src = url;
   });
 }
