@@ -1,0 +1,373 @@
+// End to end, the typical sale at a desktop counter: the real shell under
+// WebKitWebDriver, the real store service on a fresh database and a private
+// cupsd whose cups-pdf queue stands in for the receipt printer.
+//   - the queue chosen in the printer settings, the print wish on: a Quick
+//     order sale is booked and a receipt 58 mm wide comes out of the queue;
+//   - the wish off: the sale is booked, nothing prints and the page never
+//     asks for the order detail;
+//   - no local printer, the wish on: the sale asks "未选择小票机"; going on
+//     without printing books the sale and prints nothing.
+// Usage: node print_e2e.mjs SHELL SERVER   (needs DISPLAY, and CUPS_SERVER,
+// TOLVANE_TEST_QUEUE and TOLVANE_TEST_PDF_DIR of the cupsd fixture)
+import { execFileSync, spawn } from 'node:child_process';
+import { mkdtempSync, readdirSync, rmSync, statSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import assert from 'node:assert/strict';
+import { WebDriver, freePort, sleep, waitFor } from './webdriver.mjs';
+
+const [shellBinary, serverBinary] = process.argv.slice(2);
+assert.ok(serverBinary, 'usage: print_e2e.mjs SHELL SERVER');
+const queue = process.env.TOLVANE_TEST_QUEUE;
+const pdfDir = process.env.TOLVANE_TEST_PDF_DIR;
+assert.ok(process.env.CUPS_SERVER && queue && pdfDir, 'needs the cupsd fixture (CUPS_SERVER, TOLVANE_TEST_QUEUE, TOLVANE_TEST_PDF_DIR)');
+
+// The page inside the shell reaches its store service here.
+const SERVICE_PORT = 8787;
+const OWNER = { mobile: '13800000000', password: 'tolvane123' };
+const PRODUCT = '小票测试洗车';
+// 58 mm in PostScript points.
+const RECEIPT_WIDTH_PT = (58 / 25.4) * 72;
+// How long a print that is not meant to happen gets to show up anyway: the
+// order is booked before the page would ask for its detail, so this covers
+// the detail request, the layout and the hand-over to the spooler.
+const NOTHING_PRINTED_WAIT_MS = 5000;
+
+const home = mkdtempSync(join(tmpdir(), 'tolvane-print-e2e-'));
+const db = join(home, 'store.db');
+const children = [];
+let output = '';
+
+const sql = (statement) =>
+  execFileSync('sqlite3', ['-cmd', '.timeout 5000', db, statement], { encoding: 'utf8' }).trim();
+
+function startService() {
+  const child = spawn(serverBinary, ['--db', db, '--port', String(SERVICE_PORT), '--demo'], {
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  children.push(child);
+  let log = '';
+  return new Promise((resolve, reject) => {
+    child.stdout.on('data', (chunk) => {
+      log += chunk;
+      if (log.includes('listening on ')) resolve(child);
+    });
+    child.stderr.on('data', (chunk) => (log += chunk));
+    child.once('exit', (code) =>
+      reject(new Error(`the store service could not start on port ${SERVICE_PORT} (exit ${code}):\n${log}`)),
+    );
+  });
+}
+
+// One service item in every store of the demo brand, so that whichever
+// store the owner's session is on sells it; its name is a single search hit.
+function seedProduct() {
+  const now = Date.now();
+  sql(`INSERT INTO products (store_id, type, name, bar_code, images, price, stock, created_at, updated_at)
+       SELECT id, 2, '${PRODUCT}', '', '[]', 1800, 0, ${now}, ${now} FROM stores;`);
+}
+
+const orderCount = () => Number(sql('SELECT count(*) FROM orders'));
+const lastOrderProducts = () =>
+  sql('SELECT group_concat(product_name) FROM order_products WHERE order_id = (SELECT max(id) FROM orders)');
+
+// What the queue has been given: every job it ever took (cups-pdf names its
+// file after the job's title, so a second receipt replaces the first file),
+// the jobs still waiting, and the files in its output folder with their
+// modification times.
+const lpstat = (...args) => execFileSync('lpstat', [...args, '-o', queue], { encoding: 'utf8' }).trim();
+const jobCount = () => lpstat('-W', 'all').split('\n').filter(Boolean).length;
+const queueIdle = () => lpstat() === '';
+const pdfs = () =>
+  Object.fromEntries(
+    readdirSync(pdfDir)
+      .filter((name) => name.endsWith('.pdf'))
+      .map((name) => [name, statSync(join(pdfDir, name)).mtimeMs]),
+  );
+const queueState = () => ({ jobs: jobCount(), files: pdfs() });
+function pageSizePoints(file) {
+  const info = execFileSync('pdfinfo', [join(pdfDir, file)], { encoding: 'utf8' });
+  const match = /Page size:\s+([\d.]+) x ([\d.]+) pts/.exec(info);
+  assert.ok(match, info);
+  return { width: Number(match[1]), height: Number(match[2]) };
+}
+
+// --- the page, through WebDriver ---------------------------------------
+
+const webdriver = new WebDriver(await freePort());
+const xpathLiteral = (text) => (text.includes("'") ? `"${text}"` : `'${text}'`);
+const byClass = (name) => `contains(concat(' ', normalize-space(@class), ' '), ' ${name} ')`;
+const modal = (title) =>
+  `//*[${byClass('arco-modal')}][.//*[${byClass('arco-modal-title')}][normalize-space()=${xpathLiteral(title)}]]`;
+const button = (text, within = '') => `${within}//button[normalize-space()=${xpathLiteral(text)}]`;
+const toast = (text) => `//*[${byClass('arco-message')}][contains(normalize-space(), ${xpathLiteral(text)})]`;
+const printWish = `//label[${byClass('arco-checkbox')}][normalize-space()='打印小票']`;
+
+async function find(xpath) {
+  const element = await webdriver.request('POST', webdriver.session('/element'), { using: 'xpath', value: xpath });
+  return Object.values(element)[0];
+}
+// Whether an element the XPath names is on screen (closed dialogs stay in
+// the document, hidden).
+const present = (xpath) =>
+  webdriver.run(
+    `const found = document.evaluate(arguments[0], document, null, XPathResult.ORDERED_NODE_SNAPSHOT_TYPE, null);
+     for (let i = 0; i < found.snapshotLength; i += 1) if (found.snapshotItem(i).getClientRects().length > 0) return true;
+     return false;`,
+    xpath,
+  );
+// Dialogs and drop-downs zoom and fade in and out; a click is aimed at the
+// element's centre, which only holds still once they are done. Spinners run
+// for ever and do not count.
+const still = () =>
+  webdriver.run(
+    'return document.getAnimations().every((a) => a.playState !== "running" || a.effect.getComputedTiming().iterations === Infinity)',
+  );
+// Clicks once the element is there, the page holds still and the element
+// takes the click.
+const clickWhen = (what, xpath, timeoutMs) =>
+  waitFor(
+    what,
+    async () => {
+      try {
+        if (!(await still())) return false;
+        await webdriver.request('POST', webdriver.session(`/element/${await find(xpath)}/click`), {});
+        return true;
+      } catch {
+        return false;
+      }
+    },
+    timeoutMs,
+  );
+async function type(xpath, text) {
+  const id = await waitFor(`the field ${xpath}`, () => find(xpath).catch(() => null));
+  await webdriver.request('POST', webdriver.session(`/element/${id}/value`), { text });
+}
+const pathname = async () => new URL(await webdriver.url()).pathname;
+const storage = (key) => webdriver.run('return localStorage.getItem(arguments[0])', key);
+
+// Requests the page made to the order detail since the last clear.
+const detailRequests = () =>
+  webdriver.run(
+    'return performance.getEntriesByType("resource").map((e) => e.name).filter((n) => n.includes("/api/store/order/detail")).length',
+  );
+const forgetRequests = () =>
+  webdriver.run('performance.setResourceTimingBufferSize(100000); performance.clearResourceTimings();');
+
+async function signIn() {
+  await webdriver.navigate('app://localhost/login');
+  await type("//input[@placeholder='请输入手机号']", OWNER.mobile);
+  await type("//input[@placeholder='请输入密码']", OWNER.password);
+  await clickWhen('the sign-in button', button('登录'));
+  await waitFor('the signed-in layout', async () => !(await pathname()).startsWith('/login'));
+}
+
+async function openPrinterSettings() {
+  await webdriver.navigate('app://localhost/setting?tab=printer');
+  await waitFor('本机打印机', () => present("//label[normalize-space()='本机打印机']"));
+}
+
+async function pointAt(xpath) {
+  const [x, y] = await waitFor(`the element ${xpath}`, () =>
+    webdriver.run(
+      `const e = document.evaluate(arguments[0], document, null, XPathResult.FIRST_ORDERED_NODE_TYPE, null).singleNodeValue;
+       if (!e) return null;
+       const r = e.getBoundingClientRect();
+       return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];`,
+      xpath,
+    ),
+  );
+  await webdriver.request('POST', webdriver.session('/actions'), {
+    actions: [
+      {
+        type: 'pointer',
+        id: 'mouse',
+        parameters: { pointerType: 'mouse' },
+        actions: [{ type: 'pointerMove', duration: 0, origin: 'viewport', x, y }],
+      },
+    ],
+  });
+}
+
+async function openQuickOrder() {
+  await webdriver.navigate('app://localhost/trade/quick-order');
+  await waitFor('the Quick order screen', () => present("//*[normalize-space()='请从右侧选择产品/服务加入订单']"));
+}
+
+async function setPrintWish(on) {
+  const checked = () =>
+    webdriver.run(
+      'const l = document.evaluate(arguments[0], document, null, XPathResult.FIRST_ORDERED_NODE_TYPE, null).singleNodeValue; return l ? l.classList.contains("arco-checkbox-checked") : null',
+      printWish,
+    );
+  await waitFor('the print wish in the footer', async () => (await checked()) !== null);
+  if ((await checked()) !== on) await clickWhen('the print wish', printWish);
+  await waitFor(`the print wish ${on ? 'on' : 'off'}`, async () => (await checked()) === on);
+  assert.equal(await storage('trade-print-receipt'), String(on));
+}
+
+// Puts the seeded item in the cart and asks to settle; `beforeConfirm`
+// answers whatever comes between the footer button and the payment dialog.
+// Resolves once the order is in the database.
+async function sell(beforeConfirm = async () => {}) {
+  const before = orderCount();
+  await type("//input[@placeholder='输入产品名称/服务名称/条码']", PRODUCT + '\uE007');
+  await waitFor('the item in the cart', () =>
+    present(`//*[${byClass('quick-order-table')}]//tbody//*[contains(normalize-space(), ${xpathLiteral(PRODUCT)})]`),
+  );
+  await waitFor('the preview applied', () =>
+    webdriver.run('const b = document.querySelector(".trade-submit"); return !!b && !b.disabled'),
+  );
+  await clickWhen('开单并收款', `//button[${byClass('trade-submit')}]`);
+  await beforeConfirm();
+  // The dialog prices the sale once more as it opens.
+  await waitFor('确认收款', () => present(modal('确认收款')));
+  await waitFor('the preview applied', () =>
+    webdriver.run('const b = document.querySelector(".trade-submit"); return !!b && !b.disabled'),
+  );
+  await clickWhen('确定 in 确认收款', button('确定', modal('确认收款')));
+  await waitFor('订单提交成功', () => present(toast('订单提交成功')));
+  await waitFor('the order in the database', () => orderCount() === before + 1);
+  assert.equal(lastOrderProducts(), PRODUCT);
+}
+
+// Waits until the print wish has had its chance, then checks nothing came
+// out: no job taken by the queue and no file written.
+async function assertNothingPrinted(before) {
+  await sleep(NOTHING_PRINTED_WAIT_MS);
+  assert.deepEqual(queueState(), before, 'no receipt printed');
+}
+
+// What the cashier saw when a step failed.
+async function pageState() {
+  try {
+    const [url, text] = await Promise.all([
+      webdriver.url(),
+      webdriver.run(
+        'return [...document.querySelectorAll(".arco-message, .arco-modal")].map((e) => e.innerText.trim()).join("\\n")',
+      ),
+    ]);
+    return `${url}\n${text}`;
+  } catch (error) {
+    return String(error);
+  }
+}
+
+const started = Date.now();
+const step = (what) => console.log(`[${((Date.now() - started) / 1000).toFixed(1)} s] ${what}`);
+
+let failed = false;
+try {
+  await startService();
+  seedProduct();
+
+  const env = {
+    ...process.env,
+    HOME: home,
+    XDG_DATA_HOME: join(home, 'data'),
+    XDG_CACHE_HOME: join(home, 'cache'),
+    XDG_CONFIG_HOME: join(home, 'config'),
+    // The built-in bundle only: no hot update from the network.
+    TOLVANE_DESKTOP_AUTO_UPDATE: '0',
+  };
+  delete env.TOLVANE_DESKTOP_UPDATE_BASE;
+  const driver = spawn('WebKitWebDriver', [`--port=${new URL(webdriver.base).port}`], {
+    env,
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  children.push(driver);
+  // The shell inherits the driver's output, so its log lands here too.
+  driver.stdout.on('data', (chunk) => (output += chunk));
+  driver.stderr.on('data', (chunk) => (output += chunk));
+  await waitFor('WebKitWebDriver', () => fetch(`${webdriver.base}/status`).then((r) => r.ok, () => false));
+  await webdriver.start({ 'webkitgtk:browserOptions': { binary: shellBinary, args: [], useOverlayScrollbars: true } });
+  await waitFor('the page to load', () => webdriver.run('return document.readyState === "complete"'));
+
+  await signIn();
+  step('signed in');
+
+  // The queue, chosen in the printer settings from what the shell lists.
+  await openPrinterSettings();
+  await clickWhen('the local printer drop-down', `//*[${byClass('printer-select')}]`);
+  await clickWhen(`the queue ${queue} in the list`, `//*[${byClass('arco-select-option')}][normalize-space()=${xpathLiteral(queue)}]`);
+  await waitFor('the choice stored', async () => (await storage('local-printer-name')) === queue);
+  step('queue chosen');
+
+  // A sale with the print wish on prints its receipt.
+  await openQuickOrder();
+  await setPrintWish(true);
+  await forgetRequests();
+  const beforePrint = queueState();
+  await sell();
+  await waitFor('已打印', () => present(toast('已打印')));
+  await waitFor('the queue to take the receipt', () => jobCount() > beforePrint.jobs);
+  const printed = await waitFor(
+    'the receipt from the queue',
+    () => {
+      if (!queueIdle()) return null;
+      const written = Object.entries(pdfs()).filter(([name, mtime]) => beforePrint.files[name] !== mtime);
+      return written.length > 0 ? written.map(([name]) => name) : null;
+    },
+    30000,
+  );
+  assert.equal(jobCount(), beforePrint.jobs + 1, 'one job for one sale');
+  assert.equal(printed.length, 1, `one receipt, got ${printed.join(', ')}`);
+  const size = pageSizePoints(printed[0]);
+  assert.ok(Math.abs(size.width - RECEIPT_WIDTH_PT) < 1, `receipt width ${size.width} pt, not 58 mm`);
+  assert.ok(size.height > size.width, `a receipt longer than wide, got ${size.height} pt`);
+  assert.equal(await detailRequests(), 1, 'the print asked for the order detail once');
+  step('printed');
+
+  // The wish off: booked, nothing printed, no detail asked for.
+  await setPrintWish(false);
+  await forgetRequests();
+  const afterPrint = queueState();
+  await sell();
+  await assertNothingPrinted(afterPrint);
+  assert.equal(await detailRequests(), 0, 'no order detail requested with the wish off');
+  step('wish off: not printed');
+
+  // No local printer: the sale asks first; going on books without printing.
+  await openPrinterSettings();
+  const printerSelect = `//*[${byClass('printer-select')}]`;
+  await waitFor('the chosen queue shown', () =>
+    present(`${printerSelect}//*[normalize-space()=${xpathLiteral(queue)}]`),
+  );
+  // The clear button shows while the pointer is over the drop-down.
+  await pointAt(printerSelect);
+  await clickWhen('the drop-down clear button', `${printerSelect}//*[${byClass('arco-select-view-clear-btn')}]`);
+  await waitFor('the choice cleared', async () => ((await storage('local-printer-name')) ?? '') === '');
+  await openQuickOrder();
+  await setPrintWish(true);
+  await forgetRequests();
+  await sell(async () => {
+    const dialog = modal('未选择小票机');
+    await waitFor('未选择小票机', () => present(dialog));
+    assert.ok(
+      await present(
+        `${dialog}//*[normalize-space()='已勾选「打印小票」，但尚未设置本机打印机。请先去设置，还是继续收款但不打印？']`,
+      ),
+      'the question of the dialog',
+    );
+    assert.ok(await present(button('去设置', dialog)), 'the button 去设置');
+    await clickWhen('继续收款但不打印', button('继续收款但不打印', dialog));
+  });
+  await assertNothingPrinted(afterPrint);
+  assert.equal(await detailRequests(), 0, 'no order detail requested when going on without printing');
+  step('no printer: not printed');
+  console.log('shell-e2e-print: ok');
+} catch (error) {
+  failed = true;
+  console.error(error);
+  console.error('--- the page ---\n' + (await pageState()));
+  console.error('--- driver and shell output ---\n' + output);
+} finally {
+  await webdriver.end();
+  for (const child of children.reverse()) {
+    if (child.exitCode !== null) continue;
+    child.kill('SIGTERM');
+    await new Promise((resolve) => (child.exitCode !== null ? resolve() : child.once('exit', resolve)));
+  }
+  rmSync(home, { recursive: true, force: true });
+}
+process.exit(failed ? 1 : 0);
