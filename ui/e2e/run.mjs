@@ -7,6 +7,7 @@ import { join } from 'node:path';
 import { launchBrowser, parseArgs, sql, startServer, until } from './support.mjs';
 import { catalogTests } from './catalog.mjs';
 import { tradeTests } from './trade.mjs';
+import { orderTests } from './orders.mjs';
 import { receiptTests } from './receipt.mjs';
 import { settingsTests } from './settings.mjs';
 
@@ -246,3 +247,4 @@ catalogTests({ service: () => service, newPage, signIn, OWNER, CASHIER });
 tradeTests({ service: () => service, newPage, signIn, OWNER });
 settingsTests({ service: () => service, newPage, signIn, OWNER, CASHIER });
 receiptTests({ newPage });
+orderTests({ service: () => service, newPage, signIn, OWNER });
