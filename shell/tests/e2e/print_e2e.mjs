@@ -9,12 +9,12 @@
 //     without printing books the sale and prints nothing.
 // Usage: node print_e2e.mjs SHELL SERVER   (needs DISPLAY, and CUPS_SERVER,
 // TOLVANE_TEST_QUEUE and TOLVANE_TEST_PDF_DIR of the cupsd fixture)
-import { execFileSync, spawn } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readdirSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
-import { WebDriver, freePort, sleep, waitFor } from './webdriver.mjs';
+import { WebDriver, freePort, openShell, shellHome, sleep, startDriver, startStoreService, stopAll, waitFor } from './webdriver.mjs';
 
 const [shellBinary, serverBinary] = process.argv.slice(2);
 assert.ok(serverBinary, 'usage: print_e2e.mjs SHELL SERVER');
@@ -40,24 +40,6 @@ let output = '';
 
 const sql = (statement) =>
   execFileSync('sqlite3', ['-cmd', '.timeout 5000', db, statement], { encoding: 'utf8' }).trim();
-
-function startService() {
-  const child = spawn(serverBinary, ['--db', db, '--port', String(SERVICE_PORT), '--demo'], {
-    stdio: ['ignore', 'pipe', 'pipe'],
-  });
-  children.push(child);
-  let log = '';
-  return new Promise((resolve, reject) => {
-    child.stdout.on('data', (chunk) => {
-      log += chunk;
-      if (log.includes('listening on ')) resolve(child);
-    });
-    child.stderr.on('data', (chunk) => (log += chunk));
-    child.once('exit', (code) =>
-      reject(new Error(`the store service could not start on port ${SERVICE_PORT} (exit ${code}):\n${log}`)),
-    );
-  });
-}
 
 // One service item in every store of the demo brand, so that whichever
 // store the owner's session is on sells it; its name is a single search hit.
@@ -258,30 +240,13 @@ const step = (what) => console.log(`[${((Date.now() - started) / 1000).toFixed(1
 
 let failed = false;
 try {
-  await startService();
+  children.push(await startStoreService(serverBinary, ['--db', db, '--demo'], SERVICE_PORT));
   seedProduct();
-
-  const env = {
-    ...process.env,
-    HOME: home,
-    XDG_DATA_HOME: join(home, 'data'),
-    XDG_CACHE_HOME: join(home, 'cache'),
-    XDG_CONFIG_HOME: join(home, 'config'),
-    // The built-in bundle only: no hot update from the network.
-    TOLVANE_DESKTOP_AUTO_UPDATE: '0',
-  };
+  // The built-in bundle only: no hot update from the network.
+  const env = shellHome(home, { TOLVANE_DESKTOP_AUTO_UPDATE: '0' });
   delete env.TOLVANE_DESKTOP_UPDATE_BASE;
-  const driver = spawn('WebKitWebDriver', [`--port=${new URL(webdriver.base).port}`], {
-    env,
-    stdio: ['ignore', 'pipe', 'pipe'],
-  });
-  children.push(driver);
-  // The shell inherits the driver's output, so its log lands here too.
-  driver.stdout.on('data', (chunk) => (output += chunk));
-  driver.stderr.on('data', (chunk) => (output += chunk));
-  await waitFor('WebKitWebDriver', () => fetch(`${webdriver.base}/status`).then((r) => r.ok, () => false));
-  await webdriver.start({ 'webkitgtk:browserOptions': { binary: shellBinary, args: [], useOverlayScrollbars: true } });
-  await waitFor('the page to load', () => webdriver.run('return document.readyState === "complete"'));
+  children.push(startDriver(webdriver, env, (chunk) => (output += chunk)));
+  await openShell(webdriver, shellBinary);
 
   await signIn();
   step('signed in');
@@ -363,11 +328,7 @@ try {
   console.error('--- driver and shell output ---\n' + output);
 } finally {
   await webdriver.end();
-  for (const child of children.reverse()) {
-    if (child.exitCode !== null) continue;
-    child.kill('SIGTERM');
-    await new Promise((resolve) => (child.exitCode !== null ? resolve() : child.once('exit', resolve)));
-  }
+  await stopAll(children);
   rmSync(home, { recursive: true, force: true });
 }
 process.exit(failed ? 1 : 0);

@@ -11,13 +11,23 @@
 // small gate in front of it that holds the automatic task's manifest request
 // until the page is signed in and watching: that is the moment the switch is
 // meant to land in.
-import { execFileSync, spawn } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
-import { WebDriver, freePort, sleep, waitFor } from './webdriver.mjs';
+import {
+  WebDriver,
+  freePort,
+  openShell,
+  shellHome,
+  sleep,
+  startDriver,
+  startStoreService,
+  stopAll,
+  waitFor,
+} from './webdriver.mjs';
 
 const [shellBinary, serverBinary, distDir, keyFile, publishBundle] = process.argv.slice(2);
 assert.ok(publishBundle, 'usage: update_e2e.mjs SHELL SERVER DIST_DIR KEY_FILE PUBLISH_BUNDLE');
@@ -28,26 +38,6 @@ const home = mkdtempSync(join(tmpdir(), 'tolvane-update-e2e-'));
 const releases = join(home, 'releases');
 let output = '';
 const children = [];
-
-function startService() {
-  const child = spawn(
-    serverBinary,
-    ['--db', join(home, 'store.db'), '--port', String(SERVICE_PORT), '--demo', '--releases', releases],
-    { stdio: ['ignore', 'pipe', 'pipe'] },
-  );
-  children.push(child);
-  let log = '';
-  return new Promise((resolve, reject) => {
-    child.stdout.on('data', (chunk) => {
-      log += chunk;
-      if (log.includes('listening on ')) resolve(child);
-    });
-    child.stderr.on('data', (chunk) => (log += chunk));
-    child.once('exit', (code) =>
-      reject(new Error(`the store service could not start on port ${SERVICE_PORT} (exit ${code}):\n${log}`)),
-    );
-  });
-}
 
 // Holds manifest requests while closed; everything else passes straight on.
 function startGate() {
@@ -99,33 +89,19 @@ const dialogText = (webdriver) =>
   webdriver.run('const d = document.querySelector(".arco-modal"); return d ? d.innerText : ""');
 
 const gate = startGate();
-let driver;
 const webdriver = new WebDriver(await freePort());
 let failed = false;
 try {
-  await startService();
+  children.push(
+    await startStoreService(serverBinary, ['--db', join(home, 'store.db'), '--demo', '--releases', releases], SERVICE_PORT),
+  );
   await new Promise((resolve) => gate.server.listen(0, '127.0.0.1', resolve));
   const updateBase = `http://127.0.0.1:${gate.server.address().port}/desktop`;
 
-  const env = {
-    ...process.env,
-    HOME: home,
-    XDG_DATA_HOME: join(home, 'data'),
-    XDG_CACHE_HOME: join(home, 'cache'),
-    XDG_CONFIG_HOME: join(home, 'config'),
-    TOLVANE_DESKTOP_UPDATE_BASE: updateBase,
-  };
+  const env = shellHome(home, { TOLVANE_DESKTOP_UPDATE_BASE: updateBase });
   delete env.TOLVANE_DESKTOP_AUTO_UPDATE;
-  driver = spawn('WebKitWebDriver', [`--port=${new URL(webdriver.base).port}`], {
-    env,
-    stdio: ['ignore', 'pipe', 'pipe'],
-  });
-  children.push(driver);
-  driver.stdout.on('data', (chunk) => (output += chunk));
-  driver.stderr.on('data', (chunk) => (output += chunk));
-  await waitFor('WebKitWebDriver', () => fetch(`${webdriver.base}/status`).then((r) => r.ok, () => false));
-  await webdriver.start({ 'webkitgtk:browserOptions': { binary: shellBinary, args: [], useOverlayScrollbars: true } });
-  await waitFor('the page to load', () => webdriver.run('return document.readyState === "complete"'));
+  children.push(startDriver(webdriver, env, (chunk) => (output += chunk)));
+  await openShell(webdriver, shellBinary);
 
   const info = await webdriver.run('return window.__tolvane__.invoke("desktop_info", {})');
   assert.equal(info.update_base, updateBase);
@@ -217,11 +193,7 @@ try {
   await webdriver.end();
   gate.release();
   gate.server.close();
-  for (const child of children.reverse()) {
-    if (child.exitCode !== null) continue;
-    child.kill('SIGTERM');
-    await new Promise((resolve) => (child.exitCode !== null ? resolve() : child.once('exit', resolve)));
-  }
+  await stopAll(children);
   rmSync(home, { recursive: true, force: true });
 }
 process.exit(failed ? 1 : 0);

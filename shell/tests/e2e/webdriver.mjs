@@ -1,7 +1,10 @@
 // What the shell's end-to-end tests share: a small W3C WebDriver client for
-// WebKitWebDriver, waiting for conditions, free ports and process checks.
+// WebKitWebDriver, waiting for conditions, free ports and process checks,
+// starting the store service and the shell, and stopping what was started.
+import { spawn } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { createServer } from 'node:net';
+import { join } from 'node:path';
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -93,5 +96,59 @@ export class WebDriver {
   }
   async end() {
     if (this.sessionId) await this.request('DELETE', this.session('')).catch(() => {});
+  }
+}
+
+// The store service on a fixed port (the page inside the shell reaches it at
+// 127.0.0.1:8787); resolves with the process once it listens.
+export function startStoreService(binary, args, port) {
+  const child = spawn(binary, [...args, '--port', String(port)], { stdio: ['ignore', 'pipe', 'pipe'] });
+  let log = '';
+  return new Promise((resolve, reject) => {
+    child.stdout.on('data', (chunk) => {
+      log += chunk;
+      if (log.includes('listening on ')) resolve(child);
+    });
+    child.stderr.on('data', (chunk) => (log += chunk));
+    child.once('exit', (code) => reject(new Error(`the store service could not start on port ${port} (exit ${code}):\n${log}`)));
+  });
+}
+
+// A shell environment of its own below `home`: no data, cache or settings of
+// the machine's user.
+export const shellHome = (home, extra = {}) => ({
+  ...process.env,
+  HOME: home,
+  XDG_DATA_HOME: join(home, 'data'),
+  XDG_CACHE_HOME: join(home, 'cache'),
+  XDG_CONFIG_HOME: join(home, 'config'),
+  ...extra,
+});
+
+// WebKitWebDriver for `webdriver`; the shell it starts inherits its output,
+// so the shell's log goes to `onOutput` as well.
+export function startDriver(webdriver, env, onOutput) {
+  const driver = spawn('WebKitWebDriver', [`--port=${new URL(webdriver.base).port}`], {
+    env,
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  driver.stdout.on('data', onOutput);
+  driver.stderr.on('data', onOutput);
+  return driver;
+}
+
+// Has the driver start the shell and waits for its first page.
+export async function openShell(webdriver, shellBinary) {
+  await waitFor('WebKitWebDriver', () => fetch(`${webdriver.base}/status`).then((r) => r.ok, () => false));
+  await webdriver.start({ 'webkitgtk:browserOptions': { binary: shellBinary, args: [], useOverlayScrollbars: true } });
+  await waitFor('the page to load', () => webdriver.run('return document.readyState === "complete"'));
+}
+
+// Ends the processes a test started, the last one first.
+export async function stopAll(children) {
+  for (const child of [...children].reverse()) {
+    if (child.exitCode !== null) continue;
+    child.kill('SIGTERM');
+    await new Promise((resolve) => (child.exitCode !== null ? resolve() : child.once('exit', resolve)));
   }
 }
