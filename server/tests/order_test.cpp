@@ -101,6 +101,31 @@ class OrderTest : public DealFixture {
   std::int64_t a = 0, b = 0, c = 0, d = 0;
 };
 
+// Receipts print the number as a Code 39 barcode that fits 58 mm paper with
+// eleven characters or fewer.
+TEST_F(OrderTest, OrderNumbersCountTheStoresDayAndStayShort) {
+  auto sell = [&] {
+    nlohmann::json body = {
+        {"payment", {{"id", 1}, {"name", "现金"}}}, {"products", {line(service, 1)}}, {"submit", true}};
+    Envelope booked = deal(body);
+    EXPECT_EQ(booked.code, 0) << booked.msg;
+    return call("detail", booked.data.value("order_id", std::int64_t{0}), token)
+        .data.value("order_number", std::string());
+  };
+  std::string first = sell();
+  std::string second = sell();
+  ASSERT_EQ(first.size(), 10u) << first;
+  std::string day = first.substr(0, 6);
+  EXPECT_EQ(first, day + "0001");
+  EXPECT_EQ(second, day + "0002");
+  // Another store's day does not count; past 9999 the place grows a digit.
+  std::int64_t branch = db.integer("SELECT id FROM stores WHERE name = 'Tolvane 分店'");
+  add_order(branch, day + "50000", "张三", "", "2026-03-10 12:00:00");
+  add_order(store_id, day + "9999", "张三", "", "2026-03-10 12:00:00");
+  EXPECT_EQ(sell(), day + "10000");
+  EXPECT_EQ(sell(), day + "10001");
+}
+
 TEST_F(OrderTest, RefundGivesBackBalancePointsCouponAndStockExactly) {
   std::vector<std::int64_t> before = movable_state();
   std::int64_t id = book_full_sale(token);

@@ -6,20 +6,52 @@
 
 namespace tolvane::order {
 
+namespace {
+
+// The day (yyMMdd) and the order's place in that day at the store, at least
+// four digits: eleven characters or fewer up to 99,999 orders a day, which is
+// what a Code 39 barcode fits on 58 mm receipt paper. Writers run one at a
+// time (the transaction holds the write lock), so two sales never take the
+// same place.
+std::expected<std::string, std::string> next_order_number(db::Database& tx, std::int64_t store_id,
+                                                          std::int64_t created_at) {
+  std::string day = core::format_time(created_at).substr(2, 8);
+  std::erase(day, '-');
+  auto last = tx.query_one(
+      "SELECT order_number FROM orders WHERE store_id = ? AND order_number >= ? AND order_number < ? "
+      "ORDER BY length(order_number) DESC, order_number DESC LIMIT 1",
+      {store_id, day, day + ":"});
+  if (!last) return std::unexpected(last.error());
+  std::int64_t place = 1;
+  if (*last) {
+    std::string tail = (*last)->text("order_number").substr(day.size());
+    if (!tail.empty() && tail.find_first_not_of("0123456789") == std::string::npos)
+      place = std::stoll(tail) + 1;
+  }
+  return fmt::format("{}{:04d}", day, place);
+}
+
+}  // namespace
+
 std::expected<std::int64_t, std::string> insert_order(db::Database& tx, const NewOrder& o) {
+  auto number = next_order_number(tx, o.store_id, o.created_at);
+  if (!number) return std::unexpected(number.error());
   // The operator's name is copied so the order keeps it after staff changes.
   auto rows = tx.query(
-      "INSERT INTO orders (store_id, type, member_id, member_name, member_mobile, member_avatar, "
+      "INSERT INTO orders (store_id, order_number, type, member_id, member_name, member_mobile, "
+      "member_avatar, "
       "operator_id, "
       "operator_name, remark, images, total_original_price, deduct_amount, grade_discount_price, "
       "change_give, "
       "card_deduct, integral_deduct, use_integral, balance, coupon_id, coupon_name, coupon_discount, "
       "pay_amount, "
       "payment_id, payment_name, created_at) "
-      "VALUES (?, ?, ?, ?, ?, ?, ?, (SELECT name FROM users WHERE id = ?), ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, (SELECT name FROM users WHERE id = ?), ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+      "?, "
       "?, ?, "
       "?, ?, ?, ?) RETURNING id",
       {o.store_id,
+       *number,
        std::int64_t{o.type},
        o.member_id ? db::Value{*o.member_id} : db::Value{},
        o.member_name,
@@ -46,11 +78,6 @@ std::expected<std::int64_t, std::string> insert_order(db::Database& tx, const Ne
        o.created_at});
   if (!rows) return std::unexpected(rows.error());
   std::int64_t id = rows->front().integer("id");
-  std::string number = core::format_time(o.created_at).substr(0, 10);
-  std::erase(number, '-');
-  number += fmt::format("{:08d}", id);
-  if (auto r = tx.query("UPDATE orders SET order_number = ? WHERE id = ?", {number, id}); !r)
-    return std::unexpected(r.error());
   std::int64_t sort = 0;
   for (const NewOrderLine& l : o.lines) {
     auto r = tx.query(

@@ -47,7 +47,8 @@ struct NewOrder {
   std::vector<NewOrderLine> lines;
 };
 
-// Answers the new order's id; its number is the day and the id.
+// Answers the new order's id; its number is the day and the order's place in
+// that day at the store (yyMMdd + at least four digits).
 std::expected<std::int64_t, std::string> insert_order(db::Database& tx, const NewOrder& order);
 
 }  // namespace tolvane::order
