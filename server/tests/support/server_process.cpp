@@ -16,17 +16,6 @@
 
 namespace tolvane::testing {
 
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "tolvane-server-test-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-}
-
 ServerProcess::ServerProcess(ServerConfig config) {
   log_path_ = config.db.string() + ".log";
   std::vector<std::string> args = {TOLVANE_SERVER_EXE, "--db", config.db.string(), "--port", "0"};

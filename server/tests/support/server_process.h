@@ -11,23 +11,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "temp_dir.h"
+
 namespace httplib {
 class Client;
 }
 
 namespace tolvane::testing {
-
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 struct Envelope {
   int status = 0;  // HTTP status

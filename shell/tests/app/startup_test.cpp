@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "core/command_registry.h"
+#include "temp_dir.h"
 
 namespace tolvane {
 namespace {
@@ -20,14 +21,10 @@ constexpr std::array<StoredEntry, 2> builtin_files{{
 
 class TempDirs final : public PlatformDirs {
  public:
-  TempDirs() : root_(fs::temp_directory_path() / ("tolvane-startup-" + std::to_string(::getpid()))) {
-    fs::remove_all(root_);
+  TempDirs() {
     fs::create_directories(root_ / "data");
     fs::create_directories(root_ / "tmp");
   }
-  ~TempDirs() override { fs::remove_all(root_); }
-  TempDirs(const TempDirs&) = delete;
-  TempDirs& operator=(const TempDirs&) = delete;
 
   std::optional<fs::path> user_data_dir() const override { return root_ / "data"; }
   fs::path temp_dir() const override { return root_ / "tmp"; }
@@ -40,7 +37,8 @@ class TempDirs final : public PlatformDirs {
   }
 
  private:
-  fs::path root_;
+  testing::TempDir temp_;
+  fs::path root_ = temp_.path();
 };
 
 std::string call(const AppContext& app, std::string_view name) {

@@ -10,21 +10,9 @@
 #include <vector>
 
 #include "hotupdate/signature.h"
+#include "temp_dir.h"
 
 namespace tolvane::testing {
-
-// A temporary folder removed with everything in it.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 // Sets (or, with nullopt, unsets) an environment variable for its lifetime.
 class EnvGuard {

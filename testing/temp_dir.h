@@ -1,24 +1,24 @@
 #pragma once
-#include <unistd.h>
-#include <atomic>
+// Test helpers shared by the shell's and the store service's tests.
+#include <stdlib.h>
+
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
 
 namespace tolvane::testing {
 
-// A fresh folder under the system temporary folder, removed with everything
-// in it when the object goes away.
+// A fresh folder of its own under the system temporary folder, removed with
+// everything in it when the object goes away.
 class TempDir {
  public:
   TempDir() {
-    static std::atomic<int> counter{0};
-    path_ = std::filesystem::temp_directory_path() /
-            ("tolvane-frontend-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
+    std::string pattern = (std::filesystem::temp_directory_path() / "tolvane-test-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
   }
   ~TempDir() {
     std::error_code ec;
