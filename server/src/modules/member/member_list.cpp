@@ -36,13 +36,13 @@ std::optional<std::int64_t> local_time_ms(std::string_view text, bool end_of_ran
 
 // Every text that starts with `prefix` lies in [prefix, prefix + 0xFF): no
 // UTF-8 byte is 0xFF, so the range is exact under byte-wise ordering. Each
-// column gets its own indexed select; their union is the match set.
-void add_prefix_select(std::string& sql, db::Params& params, std::int64_t brand_id, const char* column,
-                       const std::string& prefix) {
+// column gets its own indexed select with the list's other conditions; their
+// union is the match set.
+void add_prefix_select(std::string& sql, db::Params& params, const std::string& branch,
+                       const db::Params& branch_params, const char* column, const std::string& prefix) {
   if (!sql.empty()) sql += " UNION ";
-  sql +=
-      std::string("SELECT id FROM members WHERE brand_id = ? AND ") + column + " >= ? AND " + column + " < ?";
-  params.emplace_back(brand_id);
+  sql += branch + " AND " + column + " >= ? AND " + column + " < ?";
+  params.insert(params.end(), branch_params.begin(), branch_params.end());
   params.emplace_back(prefix);
   params.emplace_back(prefix + '\xFF');
 }
@@ -57,25 +57,13 @@ http::ApiResult member_list(modules::Services& services, http::RequestContext& c
   std::int64_t grade_id = f.optional_integer("grade_id").value_or(0);
   if (auto e = f.error()) return std::unexpected(*e);
 
-  std::string where = "WHERE m.brand_id = ? AND m.deleted_at IS ";
-  where += trashed ? "NOT NULL" : "NULL";
-  db::Params params{ctx.caller().brand_id};
-  bool show_mobile = ctx.has_permission(kMemberPhone);
-  if (!words.empty()) {
-    // Prefix search on indexed columns keeps a brand of 100,000 members fast;
-    // a run of digits also finds mobiles by their last digits, as staff
-    // often ask for those. Mobiles are searched only by users who may see
-    // them, or trying digits would reveal the masked numbers.
-    std::string matches;
-    std::int64_t brand_id = ctx.caller().brand_id;
-    add_prefix_select(matches, params, brand_id, "name", words);
-    if (show_mobile) add_prefix_select(matches, params, brand_id, "mobile", words);
-    add_prefix_select(matches, params, brand_id, "number", words);
-    bool digits = std::all_of(words.begin(), words.end(), [](char c) { return c >= '0' && c <= '9'; });
-    if (show_mobile && digits && words.size() >= 4)
-      add_prefix_select(matches, params, brand_id, "mobile_rev", std::string(words.rbegin(), words.rend()));
-    where += " AND m.id IN (" + matches + ")";
-  }
+  // The matching members' ids are found, counted and paged on the members
+  // table alone (for live members from partial indexes, without reading
+  // their rows); only the page's rows are then read whole.
+  std::string branch =
+      trashed ? "SELECT id, deleted_at FROM members WHERE brand_id = ? AND deleted_at IS NOT NULL"
+              : "SELECT id FROM members WHERE brand_id = ? AND deleted_at IS NULL";
+  db::Params branch_params{ctx.caller().brand_id};
   if (const auto& range = ctx.json().value("created_at", nlohmann::json());
       range.is_array() && !range.empty()) {
     if (range.size() != 2 || !range[0].is_string() || !range[1].is_string())
@@ -83,22 +71,45 @@ http::ApiResult member_list(modules::Services& services, http::RequestContext& c
     auto from = local_time_ms(range[0].get<std::string>(), false);
     auto to = local_time_ms(range[1].get<std::string>(), true);
     if (!from || !to) return http::bad_request("注册时间范围格式错误");
-    where += " AND m.created_at >= ? AND m.created_at <= ?";
-    params.emplace_back(*from);
-    params.emplace_back(*to);
+    branch += " AND created_at >= ? AND created_at <= ?";
+    branch_params.emplace_back(*from);
+    branch_params.emplace_back(*to);
   }
   if (grade_id > 0) {
-    where += " AND m.grade_id = ?";
-    params.emplace_back(grade_id);
+    branch += " AND grade_id = ?";
+    branch_params.emplace_back(grade_id);
   }
 
-  auto counted = services.db.query("SELECT COUNT(*) AS n FROM members m " + where, params);
+  std::string ids;
+  db::Params params;
+  bool show_mobile = ctx.has_permission(kMemberPhone);
+  if (words.empty()) {
+    ids = branch;
+    params = branch_params;
+  } else {
+    // Prefix search on indexed columns keeps a brand of 100,000 members fast;
+    // a run of digits also finds mobiles by their last digits, as staff
+    // often ask for those. Mobiles are searched only by users who may see
+    // them, or trying digits would reveal the masked numbers.
+    add_prefix_select(ids, params, branch, branch_params, "name", words);
+    if (show_mobile) add_prefix_select(ids, params, branch, branch_params, "mobile", words);
+    add_prefix_select(ids, params, branch, branch_params, "number", words);
+    bool digits = std::all_of(words.begin(), words.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (show_mobile && digits && words.size() >= 4)
+      add_prefix_select(ids, params, branch, branch_params, "mobile_rev",
+                        std::string(words.rbegin(), words.rend()));
+  }
+
+  auto counted = services.db.query("SELECT COUNT(*) AS n FROM (" + ids + ") AS matched", params);
   if (!counted) return http::internal_error(counted.error());
   std::int64_t total = counted->empty() ? 0 : counted->front().integer("n");
   params.emplace_back(paging.size);
   params.emplace_back(paging.offset());
-  std::string order = trashed ? " ORDER BY m.deleted_at DESC, m.id DESC" : " ORDER BY m.id DESC";
-  auto rows = services.db.query(std::string(kMemberSelect) + where + order + " LIMIT ? OFFSET ?", params);
+  std::string order = trashed ? "deleted_at DESC, id DESC" : "id DESC";
+  auto rows = services.db.query(std::string(kMemberSelect) + "WHERE m.id IN (SELECT id FROM (" + ids +
+                                    ") AS matched ORDER BY " + order + " LIMIT ? OFFSET ?) ORDER BY m." +
+                                    (trashed ? "deleted_at DESC, m.id DESC" : "id DESC"),
+                                params);
   if (!rows) return http::internal_error(rows.error());
   nlohmann::json list = nlohmann::json::array();
   for (const db::Row& row : *rows) list.push_back(member_json(row, show_mobile));
