@@ -105,6 +105,15 @@ describe('signed in', () => {
     expect(svc.calls).toHaveLength(4);
   });
 
+  it('loads the print configuration again for the next account after a sign-out', async () => {
+    const svc = service();
+    await visit('/member');
+    await useUserStore().logout();
+    localStorage.setItem('token', 'tok-2');
+    await visit('/dashboard');
+    expect(svc.paths().filter((p) => p === 'POST /api/store/setting/printer/config')).toHaveLength(2);
+  });
+
   it('signs out and asks for sign-in when info fails', async () => {
     const svc = service({ 'POST /api/store/auth/info': () => fail(401, '登录已过期') });
     const to = await visit('/member?x=1');
