@@ -15,9 +15,9 @@ try {
   const page = await browser.newPage();
   await page.goto(harness.url('receipt.html'), { timeout: 60000 });
   await page.waitForFunction(() => document.body.dataset.ready === 'true', null, { timeout: 60000 });
-  const spec = { orderNumber: '20261217000123', lines: 30, qr: true };
-  const info = await page.evaluate((s) => window.receiptHarness.render(s), spec);
-  const times = (await page.evaluate(([s, n]) => window.receiptHarness.bench(s, n), [spec, runs + WARMUP])).slice(WARMUP);
+  const receipt = { orderNumber: '20261217000123', lines: 30, qr: true };
+  const info = await page.evaluate((s) => window.receiptHarness.render(s), receipt);
+  const times = (await page.evaluate(([s, n]) => window.receiptHarness.bench(s, n), [receipt, runs + WARMUP])).slice(WARMUP);
   times.sort((a, b) => a - b);
   const at = (q) => times[Math.min(times.length - 1, Math.ceil(q * times.length) - 1)];
   console.log(`receipt bitmap ${info.width} × ${info.height} (${info.heightMm} mm), 30 lines, barcode and QR code`);

@@ -33,14 +33,14 @@ export function receiptTests({ newPage }) {
       await harness?.close();
     });
 
-    async function render(spec) {
+    async function render(receipt) {
       if (!harness) {
         harness = await startHarness();
         page = await newPage();
         await page.goto(harness.url('receipt.html'), { timeout: 60000 });
         await page.waitForFunction(() => document.body.dataset.ready === 'true', null, { timeout: 60000 });
       }
-      return page.evaluate((s) => window.receiptHarness.render(s), spec);
+      return page.evaluate((s) => window.receiptHarness.render(s), receipt);
     }
 
     test('the first row of the bitmap is the top of the receipt', async () => {

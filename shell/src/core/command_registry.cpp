@@ -64,20 +64,20 @@ bool matches(const Json& value, ArgType type) {
 }  // namespace
 
 std::expected<Json, std::string> read_args(std::string_view command, std::string_view args_json,
-                                           std::span<const ArgSpec> specs) {
+                                           std::span<const ArgRule> rules) {
   Json args = args_json.empty() ? Json::object() : Json::parse(args_json, nullptr, false);
   if (args.is_discarded() || !args.is_object()) {
     return std::unexpected(fmt::format("命令 {} 的参数无效：需要一个 JSON 对象", command));
   }
-  for (const ArgSpec& spec : specs) {
-    const auto it = args.find(spec.name);
+  for (const ArgRule& rule : rules) {
+    const auto it = args.find(rule.name);
     if (it == args.end()) {
-      if (spec.type == ArgType::OptionalText) continue;
-      return std::unexpected(fmt::format("命令 {} 缺少参数 {}", command, spec.name));
+      if (rule.type == ArgType::OptionalText) continue;
+      return std::unexpected(fmt::format("命令 {} 缺少参数 {}", command, rule.name));
     }
-    if (!matches(*it, spec.type)) {
+    if (!matches(*it, rule.type)) {
       return std::unexpected(
-          fmt::format("命令 {} 的参数 {} 类型错误：需要{}", command, spec.name, type_name(spec.type)));
+          fmt::format("命令 {} 的参数 {} 类型错误：需要{}", command, rule.name, type_name(rule.type)));
     }
   }
   return args;

@@ -31,7 +31,7 @@ enum class ArgType {
   Object,
 };
 
-struct ArgSpec {
+struct ArgRule {
   std::string_view name;
   ArgType type;
 };
@@ -73,7 +73,7 @@ class CommandRegistry {
 // type before a command acts. Arguments not listed are passed through. Fails
 // with a text naming the command and the argument.
 std::expected<Json, std::string> read_args(std::string_view command, std::string_view args_json,
-                                           std::span<const ArgSpec> specs);
+                                           std::span<const ArgRule> rules);
 
 // Serialises an answer for a command reply.
 std::string to_reply(const Json& value);

@@ -11,11 +11,11 @@ namespace {
 constexpr std::string_view command_name = "remembered_password";
 
 constexpr std::array base_args{
-    ArgSpec{"action", ArgType::Text},
-    ArgSpec{"mobile", ArgType::Text},
-    ArgSpec{"password", ArgType::OptionalText},
+    ArgRule{"action", ArgType::Text},
+    ArgRule{"mobile", ArgType::Text},
+    ArgRule{"password", ArgType::OptionalText},
 };
-constexpr std::array set_args{ArgSpec{"password", ArgType::Text}};
+constexpr std::array set_args{ArgRule{"password", ArgType::Text}};
 
 CommandResult answer(std::expected<void, std::string> done) {
   if (!done) return std::unexpected(std::move(done.error()));

@@ -197,13 +197,13 @@ std::expected<ReceiptArgs, std::string> decode_receipt_args(std::string_view jso
   if (!in.at_end()) return std::unexpected(invalid_object());
   if (!have_pixels) return std::unexpected(fmt::format("命令 {} 缺少参数 pixels", kCommand));
 
-  static constexpr std::array<ArgSpec, 4> specs{{
+  static constexpr std::array<ArgRule, 4> rules{{
       {"width", ArgType::U32},
       {"height", ArgType::U32},
       {"heightMm", ArgType::U32},
       {"printerName", ArgType::OptionalText},
   }};
-  auto checked = read_args(kCommand, others.dump(), specs);
+  auto checked = read_args(kCommand, others.dump(), rules);
   if (!checked) return std::unexpected(checked.error());
   args.width = (*checked)["width"].get<std::uint32_t>();
   args.height = (*checked)["height"].get<std::uint32_t>();

@@ -19,7 +19,7 @@ struct ArgsCase {
   std::optional<std::string_view> error;  // nothing: accepted
 };
 
-constexpr std::array<ArgSpec, 4> print_like_specs{{
+constexpr std::array<ArgRule, 4> print_like_specs{{
     {"width", ArgType::U32},
     {"printerName", ArgType::OptionalText},
     {"label", ArgType::Text},

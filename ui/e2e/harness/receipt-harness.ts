@@ -14,14 +14,14 @@ export interface HarnessReceipt {
   qr: boolean;
 }
 
-function orderOf(spec: HarnessReceipt): OrderRecord {
+function orderOf(receipt: HarnessReceipt): OrderRecord {
   return {
     ...emptyOrderRecord(),
-    order_number: spec.orderNumber,
+    order_number: receipt.orderNumber,
     created_at: '2026-12-17 10:00:00',
     operator: { name: '收银员' },
     member: { avatar: '', name: '王五', mobile: '13900000000' },
-    products: Array.from({ length: spec.lines }, (_, i) => ({
+    products: Array.from({ length: receipt.lines }, (_, i) => ({
       id: i + 1,
       type: 1,
       type_name: '',
@@ -40,13 +40,13 @@ function orderOf(spec: HarnessReceipt): OrderRecord {
   };
 }
 
-const config = (spec: HarnessReceipt): PrintConfig => ({
+const config = (receipt: HarnessReceipt): PrintConfig => ({
   ...DEFAULT_PRINT_CONFIG,
   name: '端到端小票门店',
   endnote: '谢谢惠顾，欢迎再来',
   store_contact_mobile: '021-55550000',
   store_address: '人民路 100 号',
-  store_qrcode: spec.qr ? 'store-qr' : '',
+  store_qrcode: receipt.qr ? 'store-qr' : '',
 });
 
 // A stand-in for the store's QR picture: a 29 × 29 module pattern drawn on a
@@ -64,9 +64,9 @@ async function qrPicture(): Promise<HTMLImageElement | null> {
 
 let last: ReceiptBitmap | null = null;
 
-async function render(spec: HarnessReceipt) {
-  const content = receiptContent(config(spec), orderOf(spec), new Date(2026, 11, 17, 10, 5, 0));
-  const qr = spec.qr ? await qrPicture() : null;
+async function render(receipt: HarnessReceipt) {
+  const content = receiptContent(config(receipt), orderOf(receipt), new Date(2026, 11, 17, 10, 5, 0));
+  const qr = receipt.qr ? await qrPicture() : null;
   last = renderReceiptBitmap(content, qr);
   // Where the layout put the bars: the same pass on a canvas of its own,
   // with the same fonts and so the same wrapping.
@@ -80,8 +80,8 @@ async function render(spec: HarnessReceipt) {
     heightMm: last.heightMm,
     barTop: marks.barTop,
     bottom: marks.bottom,
-    barStart: barcodeStartX(spec.orderNumber),
-    elements: code39Elements(spec.orderNumber, BARCODE_UNITS),
+    barStart: barcodeStartX(receipt.orderNumber),
+    elements: code39Elements(receipt.orderNumber, BARCODE_UNITS),
     barHeight: BAR_HEIGHT,
   };
 }
@@ -119,9 +119,9 @@ function darkRows() {
   return rows;
 }
 
-async function bench(spec: HarnessReceipt, runs: number) {
-  const content = receiptContent(config(spec), orderOf(spec), new Date());
-  const qr = spec.qr ? await qrPicture() : null;
+async function bench(receipt: HarnessReceipt, runs: number) {
+  const content = receiptContent(config(receipt), orderOf(receipt), new Date());
+  const qr = receipt.qr ? await qrPicture() : null;
   const times: number[] = [];
   for (let i = 0; i < runs; i += 1) {
     const t0 = performance.now();
