@@ -31,3 +31,17 @@ export function makeFakeShell() {
 }
 
 export type FakeShell = ReturnType<typeof makeFakeShell>;
+
+// The desktop module as the code under test sees it, answered by the fake a
+// test file made. Takes a getter: vi.mock factories run before the file's
+// own constants exist.
+export function fakeDesktopModule(shell: () => FakeShell) {
+  return {
+    isDesktop: true,
+    invoke: (name: string, args?: Record<string, unknown>) => shell().invoke(name, args),
+    listen: (event: string, handler: (payload: unknown) => void) => shell().listen(event, handler),
+    desktopInfo: () => shell().invoke('desktop_info'),
+    checkFrontendUpdate: () => shell().invoke('check_frontend_update'),
+    applyFrontendUpdate: () => shell().invoke('apply_frontend_update'),
+  };
+}

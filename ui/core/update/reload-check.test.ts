@@ -2,12 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { makeFakeShell } from './fake-shell';
 
 const shell = makeFakeShell();
-vi.mock('../desktop', () => ({
-  isDesktop: true,
-  invoke: (name: string, args?: Record<string, unknown>) => shell.invoke(name, args),
-  listen: (event: string, handler: (payload: unknown) => void) => shell.listen(event, handler),
-  desktopInfo: () => shell.invoke('desktop_info'),
-}));
+vi.mock('../desktop', async () => (await import('./fake-shell')).fakeDesktopModule(() => shell));
 const notify = vi.hoisted(() => vi.fn());
 vi.mock('@arco-design/web-vue', () => ({ Notification: { info: notify } }));
 

@@ -2,14 +2,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { makeFakeShell } from './fake-shell';
 
 const shell = makeFakeShell();
-vi.mock('../desktop', () => ({
-  isDesktop: true,
-  invoke: (name: string, args?: Record<string, unknown>) => shell.invoke(name, args),
-  listen: (event: string, handler: (payload: unknown) => void) => shell.listen(event, handler),
-  desktopInfo: () => shell.invoke('desktop_info'),
-  checkFrontendUpdate: () => shell.invoke('check_frontend_update'),
-  applyFrontendUpdate: () => shell.invoke('apply_frontend_update'),
-}));
+vi.mock('../desktop', async () => (await import('./fake-shell')).fakeDesktopModule(() => shell));
 const toast = vi.hoisted(() => ({ success: vi.fn(), error: vi.fn() }));
 vi.mock('@arco-design/web-vue', () => ({ Message: toast }));
 
