@@ -80,7 +80,7 @@ http::ApiResult member_form(modules::Services& services, http::RequestContext& c
   if (!core::is_mobile(fields.mobile)) return http::bad_request("手机号格式不正确，请输入 11 位大陆手机号");
   if (auto e = check_length(fields.number, 10, "会员卡号", existing, "number")) return std::unexpected(*e);
   if (auto e = check_length(fields.remark, 10, "备注", existing, "remark")) return std::unexpected(*e);
-  if (!fields.birthday.empty() && !is_date(fields.birthday))
+  if (!fields.birthday.empty() && !core::is_date(fields.birthday))
     return http::bad_request("生日格式应为 YYYY-MM-DD");
   if (fields.avatar.size() > 500) return http::bad_request("头像地址过长");
   if (fields.gender != "1" && fields.gender != "2") fields.gender = "0";

@@ -28,7 +28,7 @@ nlohmann::json member_json(const db::Row& row, bool show_mobile) {
       {"id", row.integer("id")},
       {"store_id", row.integer("store_id")},
       {"name", row.text("name")},
-      {"mobile", show_mobile || row.text("mobile").empty() ? row.text("mobile") : kMaskedMobile},
+      {"mobile", shown_mobile(row.text("mobile"), show_mobile)},
       {"avatar", row.text("avatar")},
       {"gender", row.text("gender")},
       {"number", row.text("number")},

@@ -1,37 +1,23 @@
 #include "modules/member/member_list.h"
 
 #include <algorithm>
-#include <ctime>
 
+#include "core/clock.h"
 #include "core/mobile.h"
 #include "modules/member/member_json.h"
 #include "modules/member/member_permissions.h"
 #include "modules/member/paging.h"
-#include "modules/member/text_rules.h"
 
 namespace tolvane::member {
 
 namespace {
 
-// "YYYY-MM-DD" or "YYYY-MM-DD HH:MM:SS" as local Unix milliseconds; a bare day
-// ends at its last millisecond when it closes a range.
-std::optional<std::int64_t> local_time_ms(std::string_view text, bool end_of_range) {
-  if (text.size() < 10 || !is_date(text.substr(0, 10))) return std::nullopt;
-  std::tm tm{};
-  tm.tm_year = std::stoi(std::string(text.substr(0, 4))) - 1900;
-  tm.tm_mon = std::stoi(std::string(text.substr(5, 2))) - 1;
-  tm.tm_mday = std::stoi(std::string(text.substr(8, 2)));
-  tm.tm_isdst = -1;
-  bool with_time = text.size() == 19 && text[10] == ' ' && text[13] == ':' && text[16] == ':';
-  if (text.size() != 10 && !with_time) return std::nullopt;
-  if (with_time) {
-    tm.tm_hour = std::stoi(std::string(text.substr(11, 2)));
-    tm.tm_min = std::stoi(std::string(text.substr(14, 2)));
-    tm.tm_sec = std::stoi(std::string(text.substr(17, 2)));
-  }
-  std::int64_t ms = static_cast<std::int64_t>(std::mktime(&tm)) * 1000;
-  if (end_of_range) ms += with_time ? 999 : 24LL * 3600 * 1000 - 1;
-  return ms;
+// The end of a registration range: a bare day ends at its last millisecond,
+// a time at the last millisecond of its second.
+std::optional<std::int64_t> range_end_ms(std::string_view text) {
+  auto ms = core::local_time_ms(text, text.size() == 10 ? 1 : 0);
+  if (!ms) return std::nullopt;
+  return *ms + (text.size() == 10 ? -1 : 999);
 }
 
 // Every text that starts with `prefix` lies in [prefix, prefix + 0xFF): no
@@ -68,8 +54,8 @@ http::ApiResult member_list(modules::Services& services, http::RequestContext& c
       range.is_array() && !range.empty()) {
     if (range.size() != 2 || !range[0].is_string() || !range[1].is_string())
       return http::bad_request("注册时间范围格式错误");
-    auto from = local_time_ms(range[0].get<std::string>(), false);
-    auto to = local_time_ms(range[1].get<std::string>(), true);
+    auto from = core::local_time_ms(range[0].get<std::string>());
+    auto to = range_end_ms(range[1].get<std::string>());
     if (!from || !to) return http::bad_request("注册时间范围格式错误");
     branch += " AND created_at >= ? AND created_at <= ?";
     branch_params.emplace_back(*from);

@@ -1,5 +1,5 @@
 #pragma once
-// Checks shared by the member form and the member import.
+// Checks shared by the member form and the member import (dates: core/clock.h).
 #include <cstddef>
 #include <string_view>
 
@@ -7,7 +7,5 @@ namespace tolvane::member {
 
 // Characters as a person counts them (UTF-8 code points).
 std::size_t char_count(std::string_view text);
-// A real calendar day written "YYYY-MM-DD".
-bool is_date(std::string_view text);
 
 }  // namespace tolvane::member

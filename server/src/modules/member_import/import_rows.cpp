@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "core/clock.h"
 #include "core/mobile.h"
 #include "core/money.h"
 #include "modules/member/text_rules.h"
@@ -138,7 +139,7 @@ ImportRow check_row(const SheetRow& row, const Lookups& lookups) {
   }
   f.birthday = cell_text(row, kBirthday);
   if (cell_numeric(row, kBirthday)) f.birthday = date_of_serial(f.birthday);
-  if (!f.birthday.empty() && !member::is_date(f.birthday)) add_problem(out, "生日格式应为 YYYY-MM-DD");
+  if (!f.birthday.empty() && !core::is_date(f.birthday)) add_problem(out, "生日格式应为 YYYY-MM-DD");
   if (std::string balance = cell_text(row, kBalance); !balance.empty()) {
     auto fen = core::parse_yuan(balance);
     if (!fen)

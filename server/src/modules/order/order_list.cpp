@@ -1,7 +1,6 @@
 #include "modules/order/order_list.h"
 
 #include <algorithm>
-#include <ctime>
 #include <map>
 #include <optional>
 
@@ -10,7 +9,6 @@
 #include "core/money.h"
 #include "modules/member/member_permissions.h"
 #include "modules/member/paging.h"
-#include "modules/member/text_rules.h"
 #include "modules/order/order_record.h"
 
 namespace tolvane::order {
@@ -22,15 +20,8 @@ constexpr std::int64_t kMaxPageSize = 100;
 // The local midnight that starts the day "YYYY-MM-DD", `days_after` days
 // later (1 gives the exclusive end of a range that ends on that day).
 std::optional<std::int64_t> day_start_ms(const nlohmann::json& value, int days_after) {
-  if (!value.is_string()) return std::nullopt;
-  const std::string& day = value.get_ref<const std::string&>();
-  if (!member::is_date(day)) return std::nullopt;
-  std::tm tm{};
-  tm.tm_year = std::stoi(day.substr(0, 4)) - 1900;
-  tm.tm_mon = std::stoi(day.substr(5, 2)) - 1;
-  tm.tm_mday = std::stoi(day.substr(8, 2)) + days_after;
-  tm.tm_isdst = -1;
-  return static_cast<std::int64_t>(std::mktime(&tm)) * 1000;
+  if (!value.is_string() || value.get_ref<const std::string&>().size() != 10) return std::nullopt;
+  return core::local_time_ms(value.get_ref<const std::string&>(), days_after);
 }
 
 // Column searched for each search type; the words match anywhere in it, so
@@ -120,17 +111,17 @@ http::ApiResult order_list(db::Database& db, http::RequestContext& ctx) {
   nlohmann::json list = nlohmann::json::array();
   for (const db::Row& o : *rows) {
     bool refunded = o.integer("refund") != 0;
-    list.push_back(
-        {{"id", o.integer("id")},
-         {"member",
-          {{"name", o.text("member_name")}, {"mobile", shown_mobile(o.text("member_mobile"), show_mobile)}}},
-         {"type", o.integer("type")},
-         {"type_name", type_name(o.integer("type"))},
-         {"products", std::move((*lines)[o.integer("id")])},
-         {"pay_amount", core::format_yuan(o.integer("pay_amount"))},
-         {"created_at", core::format_time(o.integer("created_at"))},
-         {"status_name", status_name(refunded)},
-         {"refund", refunded ? 1 : 0}});
+    list.push_back({{"id", o.integer("id")},
+                    {"member",
+                     {{"name", o.text("member_name")},
+                      {"mobile", member::shown_mobile(o.text("member_mobile"), show_mobile)}}},
+                    {"type", o.integer("type")},
+                    {"type_name", type_name(o.integer("type"))},
+                    {"products", std::move((*lines)[o.integer("id")])},
+                    {"pay_amount", core::format_yuan(o.integer("pay_amount"))},
+                    {"created_at", core::format_time(o.integer("created_at"))},
+                    {"status_name", status_name(refunded)},
+                    {"refund", refunded ? 1 : 0}});
   }
   return nlohmann::json{{"list", std::move(list)},
                         {"total", counted->front().integer("n")},

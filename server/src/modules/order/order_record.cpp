@@ -19,10 +19,6 @@ std::string status_name(bool refunded) {
   return refunded ? "已退单" : "已完成";
 }
 
-std::string shown_mobile(const std::string& mobile, bool show_mobile) {
-  return show_mobile || mobile.empty() ? mobile : member::kMaskedMobile;
-}
-
 std::expected<nlohmann::json, std::string> order_record(db::Database& db, std::int64_t store_id,
                                                         std::int64_t id, bool show_mobile) {
   auto found = db.query_one("SELECT * FROM orders WHERE id = ? AND store_id = ? AND deleted_at IS NULL",
@@ -46,7 +42,7 @@ std::expected<nlohmann::json, std::string> order_record(db::Database& db, std::i
        {{"id", o.is_null("member_id") ? 0 : o.integer("member_id")},
         {"avatar", o.text("member_avatar")},
         {"name", o.text("member_name")},
-        {"mobile", shown_mobile(o.text("member_mobile"), show_mobile)}}},
+        {"mobile", member::shown_mobile(o.text("member_mobile"), show_mobile)}}},
       {"remark", o.text("remark")},
       {"images", nlohmann::json::parse(o.text("images"), nullptr, false)},
       {"recharge_products", nlohmann::json::array()},

@@ -16,9 +16,6 @@ inline constexpr int kTypePointsExchange = 7;
 std::string type_name(std::int64_t type);
 std::string status_name(bool refunded);
 
-// A stored mobile becomes "****" for users without the phone key.
-std::string shown_mobile(const std::string& mobile, bool show_mobile);
-
 // The order in its record shape, or null when the store has no such order
 // (or it was deleted). `operator.id` names who booked it.
 std::expected<nlohmann::json, std::string> order_record(db::Database& db, std::int64_t store_id,
