@@ -23,6 +23,7 @@ void register_selfupdate_commands(CommandRegistry& registry, SelfUpdateConfig co
     out["currentVersion"] = (*offer)->current_version;
     out["date"] = text_or_null((*offer)->date);
     out["body"] = text_or_null((*offer)->body);
+    out["packageManaged"] = (*offer)->package_managed;
     return to_reply(out);
   });
   registry.register_command("updater_download_and_install", CommandMode::Async,

@@ -14,7 +14,8 @@ namespace tolvane {
 // forwards them to the page on its own thread.
 using SelfUpdateProgressSink = std::function<void(const OrderedJson& event)>;
 
-// updater_check (worker pool): null, or {version, currentVersion, date, body}.
+// updater_check (worker pool): null, or {version, currentVersion, date, body,
+// packageManaged}; packageManaged offers come through the package manager.
 // updater_download_and_install (worker pool): null once the new executable
 // is in place. restart_app (main thread): replaces the process with the
 // executable; answers only when that fails. `config` is copied.

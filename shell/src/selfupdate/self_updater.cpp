@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
@@ -67,7 +68,17 @@ SelfUpdateConfig default_self_update_config() {
   config.platform = product::platform();
   std::error_code ec;
   config.executable = fs::read_symlink("/proc/self/exe", ec);
+  config.package_managed = is_package_managed_path(config.executable);
   return config;
+}
+
+bool is_package_managed_path(const fs::path& executable) {
+  const fs::path path = executable.lexically_normal();
+  const auto starts_with = [&path](const fs::path& folder) {
+    auto [end, unused] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
+    return end == folder.end();
+  };
+  return path.is_absolute() && starts_with("/usr") && !starts_with("/usr/local");
 }
 
 std::expected<std::optional<UpdateOffer>, std::string> check_for_update(const SelfUpdateConfig& config) {
@@ -90,7 +101,7 @@ std::expected<std::optional<UpdateOffer>, std::string> check_for_update(const Se
   if (package == release->platforms.end()) return std::optional<UpdateOffer>();
   return std::optional<UpdateOffer>(UpdateOffer{release->version, config.current_version, release->pub_date,
                                                 release->notes, package->second.url,
-                                                package->second.signature});
+                                                package->second.signature, config.package_managed});
 }
 
 std::expected<void, std::string> download_and_install(const SelfUpdateConfig& config,
@@ -100,6 +111,10 @@ std::expected<void, std::string> download_and_install(const SelfUpdateConfig& co
   const std::optional<UpdateOffer>& offered = *offer;
   if (!offered) return std::unexpected(std::string("当前已是最新版本"));
   const UpdateOffer& update = *offered;
+  if (update.package_managed) {
+    return std::unexpected(
+        fmt::format("本程序由系统的软件包管理器安装，新版本 v{} 请通过软件包管理器更新", update.version));
+  }
   if (auto ok = ensure_https_url(update.url); !ok) return std::unexpected(ok.error());
   auto client = UpdateClient::create();
   if (!client) return std::unexpected(fmt::format("初始化网络客户端失败：{}", client.error()));

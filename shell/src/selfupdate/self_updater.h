@@ -16,7 +16,14 @@ struct SelfUpdateConfig {
   std::string current_version;
   std::string platform;              // key into the description's `platforms`
   std::filesystem::path executable;  // the file that an update replaces
+  // Installed by the system's package manager: updates come through it, and
+  // the file is never replaced from here.
+  bool package_managed = false;
 };
+
+// True for an executable the system's package manager owns: one under /usr
+// (but not /usr/local, which is the administrator's own).
+bool is_package_managed_path(const std::filesystem::path& executable);
 
 // The shell's own settings: the build's endpoint and key, the product
 // version and platform, and the running executable. While
@@ -32,13 +39,15 @@ struct UpdateOffer {
   std::optional<std::string> body;  // release notes
   std::string url;
   std::string signature;
+  bool package_managed = false;  // to be installed through the package manager
 };
 
 std::expected<std::optional<UpdateOffer>, std::string> check_for_update(const SelfUpdateConfig& config);
 
 // Checks again, downloads the package (reporting progress), verifies its
 // signature and replaces the executable. Nothing on disk changes unless the
-// signature verifies. Fails with "当前已是最新版本" when nothing is offered.
+// signature verifies. Fails with "当前已是最新版本" when nothing is offered,
+// and without downloading anything when the package manager owns the file.
 std::expected<void, std::string> download_and_install(const SelfUpdateConfig& config,
                                                       const DownloadProgress& progress);
 

@@ -150,7 +150,7 @@ TEST_F(SelfUpdate, CommandsAnswerThePagesShape) {
   publish("1.0.7", key_.sign(package));
   EXPECT_EQ(call("updater_check").value(),
             "{\"version\":\"1.0.7\",\"currentVersion\":\"1.0.6\",\"date\":\"2026-12-16T08:00:00Z\",\"body\":"
-            "\"更快的打印\"}");
+            "\"更快的打印\",\"packageManaged\":false}");
   EXPECT_EQ(call("updater_download_and_install").value(), "null");
   ASSERT_GE(events.size(), 3u);
   EXPECT_EQ(events.front(), "{\"event\":\"Started\",\"data\":{\"contentLength\":" +
@@ -159,8 +159,36 @@ TEST_F(SelfUpdate, CommandsAnswerThePagesShape) {
   EXPECT_EQ(events.back(), "{\"event\":\"Finished\"}");
   EXPECT_EQ(call("updater_check").value(),
             "{\"version\":\"1.0.7\",\"currentVersion\":\"1.0.6\",\"date\":\"2026-12-16T08:00:00Z\",\"body\":"
-            "\"更快的打印\"}");
+            "\"更快的打印\",\"packageManaged\":false}");
   EXPECT_TRUE(registry.contains("restart_app"));
+}
+
+TEST_F(SelfUpdate, APackageManagedExecutableIsOfferedButNeverReplaced) {
+  publish("1.0.7", key_.sign(package));
+  config_.package_managed = true;
+  const auto offer = check_for_update(config_).value();
+  ASSERT_TRUE(offer);
+  EXPECT_EQ(offer->version, "1.0.7");
+  EXPECT_TRUE(offer->package_managed);
+  EXPECT_EQ(download_and_install(config_, {}).error(),
+            "本程序由系统的软件包管理器安装，新版本 v1.0.7 请通过软件包管理器更新");
+  EXPECT_EQ(read_file(config_.executable), original_);
+  EXPECT_EQ(files(), (std::vector<std::string>{"tolvane"}));
+}
+
+TEST(PackageManagedPath, OnlyTheSystemsOwnFoldersUnderUsr) {
+  const std::pair<const char*, bool> cases[] = {
+      {"/usr/bin/tolvane", true},
+      {"/usr/lib/tolvane/tolvane", true},
+      {"/usr/local/bin/tolvane", false},
+      {"/usr/local/../bin/tolvane", true},
+      {"/usrx/bin/tolvane", false},
+      {"/opt/tolvane/tolvane", false},
+      {"/home/a/.local/bin/tolvane", false},
+      {"usr/bin/tolvane", false},
+      {"", false},
+  };
+  for (const auto& [path, managed] : cases) EXPECT_EQ(is_package_managed_path(path), managed) << path;
 }
 
 TEST_F(SelfUpdate, InstallsWhatThePublishToolMade) {

@@ -92,4 +92,22 @@ describe('update dialog', () => {
     expect(button('.download-app')).toBeNull();
     expect(document.body.querySelector('.download-progress')).toBeNull();
   });
+
+  it('points a package-managed install to the package manager and offers no download', async () => {
+    shell.on('updater_check', () => ({
+      version: '1.0.7',
+      currentVersion: '1.0.6',
+      date: null,
+      body: null,
+      packageManaged: true,
+    }));
+    await openDialog();
+    button('.check-app')!.click();
+    await vi.waitFor(() => expect(document.body.querySelector('.package-managed')).not.toBeNull());
+    expect(document.body.querySelector('.package-managed')?.textContent?.trim()).toBe(
+      '本客户端由系统的软件包管理器安装，请通过软件包管理器更新到 v1.0.7',
+    );
+    expect(button('.download-app')).toBeNull();
+    expect(shell.calls('updater_download_and_install')).toBe(0);
+  });
 });

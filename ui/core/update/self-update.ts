@@ -8,6 +8,8 @@ export interface SelfUpdateInfo {
   currentVersion: string;
   date: string | null;
   body: string | null;
+  // The package manager installed the program: the update comes through it.
+  packageManaged?: boolean;
 }
 
 export type ProgressCallback = (downloaded: number, total: number) => void;

@@ -1,6 +1,9 @@
 // The Linux host of the desktop shell: GTK 3 and WebKitGTK.
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
+
+#include <csignal>
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +31,13 @@ namespace {
   std::_Exit(status);
 }
 
+// A session that logs out, or an administrator, ends the window with
+// SIGTERM or SIGINT: it closes as if its close button had been pressed.
+gboolean on_stop_signal(gpointer) {
+  gtk_main_quit();
+  return G_SOURCE_REMOVE;
+}
+
 [[noreturn]] void run(int argc, char** argv) {
   using namespace tolvane;
   using namespace tolvane::linux_host;
@@ -39,6 +49,8 @@ namespace {
     std::fprintf(stderr, "Tolvane: 无法打开显示器，窗口无法创建。\n");
     end_process(1);
   }
+  g_unix_signal_add(SIGTERM, on_stop_signal, nullptr);
+  g_unix_signal_add(SIGINT, on_stop_signal, nullptr);
   MainLoopRunner main_runner;
   XdgDirs dirs;
   auto app = start_app(dirs, embedded_bundle(), main_runner);

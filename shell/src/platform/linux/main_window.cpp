@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/product.h"
+#include "platform/linux/window_icon.h"
 
 namespace tolvane::linux_host {
 
@@ -37,6 +38,7 @@ MainWindow create_main_window(WebKitWebView* view) {
   gtk_window_set_title(GTK_WINDOW(window), std::string(product::name).c_str());
   gtk_window_set_default_size(GTK_WINDOW(window), window_width, window_height);
   gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
+  set_window_icon(GTK_WINDOW(window));
   // The minimum applies to the inside of the window, so it sits on the view.
   gtk_widget_set_size_request(GTK_WIDGET(view), window_min_width, window_min_height);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
