@@ -1,7 +1,20 @@
 import { post, postForm, type PageData } from '@/core/http/client';
 import { apiBase } from '@/core/config';
 import { getToken } from '@/core/http/token';
-import type { GradeRef, ImportResult, Member, MemberFormRecord, MemberListQuery } from './types';
+import type { Product } from '@/product/types';
+import type {
+  CardForm,
+  CardListQuery,
+  CardTemplate,
+  Grade,
+  GradeDetail,
+  GradeForm,
+  GradeRef,
+  ImportResult,
+  Member,
+  MemberFormRecord,
+  MemberListQuery,
+} from './types';
 
 export const fetchMembers = (query: MemberListQuery) => post<PageData<Member>>('/api/store/member/list', query);
 export const fetchMemberDetail = (id: number) => post<Member>('/api/store/member/detail', { id });
@@ -9,6 +22,15 @@ export const saveMember = (form: MemberFormRecord) => post<null>('/api/store/mem
 export const destroyMember = (id: number) => post<null>('/api/store/member/destroy', { id });
 export const restoreMember = (id: number) => post<null>('/api/store/member/restore', { id });
 export const fetchGrades = () => post<GradeRef[]>('/api/store/member/grade/list', { base: true });
+export const fetchGradeRows = () => post<Grade[]>('/api/store/member/grade/list', {});
+export const fetchGradeDetail = (id: number) => post<GradeDetail>('/api/store/member/grade/detail', { id });
+export const saveGrade = (form: GradeForm) => post<null>('/api/store/member/grade/form', form);
+export const destroyGrade = (id: number) => post<null>('/api/store/member/grade/destroy', { id });
+export const fetchCards = (query: CardListQuery) => post<PageData<CardTemplate>>('/api/store/card/list', query);
+export const saveCard = (form: CardForm) => post<null>('/api/store/card/form', form);
+export const destroyCard = (id: number) => post<null>('/api/store/card/destroy', { id });
+export const fetchLinkableProducts = () =>
+  post<PageData<Pick<Product, 'id' | 'name'>>>('/api/store/product/list', { page: 1, pageSize: 1000 });
 
 export function importMembers(file: File) {
   const form = new FormData();

@@ -6,6 +6,16 @@ import type { DealRequest, DealResult, PaymentType } from './types';
 export const fetchPaymentTypes = () => get<{ payment_types?: PaymentType[] }>('/api/common/config');
 
 export const dealNormal = (body: DealRequest) => post<DealResult>('/api/store/deal/normal', body);
+export const dealApplyCard = (body: DealRequest) => post<DealResult>('/api/store/deal/applyCard', body);
+
+export interface CardChoiceQuery {
+  total: number;
+  page: number;
+  pageSize: number;
+  keywords: string;
+}
+export const fetchCardChoices = (query: CardChoiceQuery) =>
+  post<PageData<{ id: number; name: string; price: string; type: number }>>('/api/store/card/list', query);
 
 export const fetchTradeCategories = () => post<Category[]>('/api/store/product/category/list');
 

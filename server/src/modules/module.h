@@ -33,6 +33,8 @@ void register_deal(http::Router& router, Services& services);
 void register_points(http::Router& router, Services& services);
 void register_printer(http::Router& router, Services& services);
 void register_order(http::Router& router, Services& services);
+void register_card(http::Router& router, Services& services);
+void register_card_sale(http::Router& router, Services& services);
 
 void register_all_modules(http::Router& router, Services& services);
 

@@ -17,6 +17,8 @@ void register_all_modules(http::Router& router, Services& services) {
   register_points(router, services);
   register_printer(router, services);
   register_order(router, services);
+  register_card(router, services);
+  register_card_sale(router, services);
   register_updates(router, services);
 }
 

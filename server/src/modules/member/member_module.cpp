@@ -1,5 +1,6 @@
 // Members are the brand's: every handler scopes by the caller's brand, so a
 // branch store serves the members the head store registered.
+#include "modules/member/grade_form.h"
 #include "modules/member/member_form.h"
 #include "modules/member/member_grades.h"
 #include "modules/member/member_list.h"
@@ -23,6 +24,10 @@ void register_member(http::Router& router, Services& services) {
   route("/api/store/member/restore", member::kMemberDetail, member::member_restore);
   // Grades name the discount at the counter too, so any signed-in user reads them.
   route("/api/store/member/grade/list", "", member::grade_list);
+  // Grades are managed from the member list, so its key guards the changes.
+  route("/api/store/member/grade/detail", member::kMemberList, member::grade_detail);
+  route("/api/store/member/grade/form", member::kMemberList, member::grade_form);
+  route("/api/store/member/grade/destroy", member::kMemberList, member::grade_destroy);
 }
 
 }  // namespace tolvane::modules

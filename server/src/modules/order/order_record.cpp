@@ -10,6 +10,9 @@ namespace tolvane::order {
 std::string type_name(std::int64_t type) {
   switch (type) {
     case kTypeNormal: return "项目消费";
+    case kTypeCardSale: return "办卡";
+    case kTypeTopUp: return "充值";
+    case kTypeAddUses: return "充次";
     case kTypePointsExchange: return "积分兑换";
     default: return "其他";
   }
@@ -72,6 +75,19 @@ std::expected<nlohmann::json, std::string> order_record(db::Database& db, std::i
                         {"product_id", l.integer("product_id")},
                         {"product_name", l.text("product_name")},
                         {"price", core::format_yuan(l.integer("price"))},
+                        {"number", l.integer("number")},
+                        {"total_price", core::format_yuan(l.integer("total_price"))},
+                        {"staffs", nlohmann::json::array()}});
+  auto card_lines = db.query("SELECT * FROM order_card_lines WHERE order_id = ? ORDER BY id", {id});
+  if (!card_lines) return std::unexpected(card_lines.error());
+  for (const db::Row& l : *card_lines)
+    products.push_back({{"id", l.integer("id")},
+                        {"type", 3},
+                        {"type_name", "卡项"},
+                        {"product_id", l.is_null("card_id") ? 0 : l.integer("card_id")},
+                        {"product_name", l.text("name")},
+                        {"price", core::format_yuan(l.integer("price"))},
+                        {"original_price", core::format_yuan(l.integer("original_price"))},
                         {"number", l.integer("number")},
                         {"total_price", core::format_yuan(l.integer("total_price"))},
                         {"staffs", nlohmann::json::array()}});

@@ -1,5 +1,6 @@
 #include "modules/order/order_refund.h"
 
+#include <map>
 #include <optional>
 
 #include <fmt/format.h>
@@ -9,6 +10,12 @@ namespace tolvane::order {
 namespace {
 
 constexpr const char* kRefused = "refused";
+
+// Filled while the modules register, before the service answers anything.
+std::map<std::int64_t, RefundStep>& refund_steps() {
+  static std::map<std::int64_t, RefundStep> steps;
+  return steps;
+}
 
 // The figures of the sale the refund gives back.
 struct Sold {
@@ -117,6 +124,10 @@ struct Refund {
 
 }  // namespace
 
+void register_refund_step(std::int64_t order_type, RefundStep step) {
+  refund_steps()[order_type] = std::move(step);
+}
+
 http::ApiResult refund_order(db::Database& db, const http::Caller& caller, std::int64_t order_id,
                              std::int64_t now_ms) {
   std::optional<http::ApiError> refusal;
@@ -125,7 +136,7 @@ http::ApiResult refund_order(db::Database& db, const http::Caller& caller, std::
     // one of two refunds of the same order go on.
     auto marked = tx.query(
         "UPDATE orders SET refund = 1, refund_at = ? WHERE id = ? AND store_id = ? AND refund = 0 AND "
-        "deleted_at IS NULL RETURNING id, member_id, order_number, balance, use_integral, coupon_id, "
+        "deleted_at IS NULL RETURNING id, type, member_id, order_number, balance, use_integral, coupon_id, "
         "pay_amount",
         {now_ms, order_id, caller.store_id});
     if (!marked) return std::unexpected(marked.error());
@@ -145,6 +156,17 @@ http::ApiResult refund_order(db::Database& db, const http::Caller& caller, std::
               .use_integral = row.integer("use_integral"),
               .coupon_id = row.integer("coupon_id"),
               .pay_amount = row.integer("pay_amount")};
+    if (auto step = refund_steps().find(row.integer("type")); step != refund_steps().end()) {
+      auto refused = step->second(tx, caller,
+                                  RefundedOrder{order_id, row.integer("type"), sold.member_id, sold.order_number},
+                                  now_ms);
+      if (!refused) return std::unexpected(refused.error());
+      if (*refused) {
+        refusal = **refused;
+        return std::unexpected(std::string(kRefused));
+      }
+      return {};
+    }
     Refund refund{tx, caller, now_ms};
     if (auto r = refund.give_back_member(sold); !r) return r;
     return refund.give_back_stock(sold);

@@ -14,6 +14,11 @@
 namespace tolvane::order {
 
 inline constexpr int kTypeNormal = 1;  // product and service sale
+// Card sales: a card of a template ("办卡"), a top-up ("充值") and extra
+// uses ("充次").
+inline constexpr int kTypeCardSale = 2;
+inline constexpr int kTypeTopUp = 3;
+inline constexpr int kTypeAddUses = 4;
 
 struct NewOrderLine {
   std::int64_t product_id = 0;
@@ -26,6 +31,10 @@ struct NewOrderLine {
   std::int64_t deduct_amount = 0;
   std::int64_t grade_discount = 0;
   bool is_custom_price = false;
+  // A card-sale line has no product: it names the template sold (none for
+  // a top-up or extra uses) and is kept in order_card_lines.
+  bool card_line = false;
+  std::optional<std::int64_t> card_id;
 };
 
 struct NewOrder {
