@@ -85,7 +85,9 @@ describe('member list', () => {
     await w.find('input[placeholder="会员名、卡号、手机号"]').setValue('x');
     [...document.querySelectorAll('button')].find((b) => b.textContent?.trim() === '回收站')!.click();
     await flushPromises();
-    expect(svc.calls.at(-1)!.body).toEqual({ page: 1, pageSize: 10, words: '', created_at: [], trashed: 1 });
+    // The grade dialog loads its product choice beside the member list.
+    const memberCalls = svc.calls.filter((c) => c.path === '/api/store/member/list');
+    expect(memberCalls.at(-1)!.body).toEqual({ page: 1, pageSize: 10, words: '', created_at: [], trashed: 1 });
     expect(document.body.textContent).toContain('回收站 · 已删除会员');
     expect(document.body.textContent).toContain('删除时间');
     const tr = document.querySelector('tbody .arco-table-tr')!;
