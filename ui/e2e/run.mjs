@@ -10,6 +10,7 @@ import { tradeTests } from './trade.mjs';
 import { orderTests } from './orders.mjs';
 import { receiptTests } from './receipt.mjs';
 import { settingsTests } from './settings.mjs';
+import { cardTests } from './cards.mjs';
 
 const uiDir = fileURLToPath(new URL('..', import.meta.url));
 const args = parseArgs(process.argv.slice(2));
@@ -248,3 +249,4 @@ tradeTests({ service: () => service, newPage, signIn, OWNER });
 settingsTests({ service: () => service, newPage, signIn, OWNER, CASHIER });
 receiptTests({ newPage });
 orderTests({ service: () => service, newPage, signIn, OWNER });
+cardTests({ service: () => service, newPage, signIn, OWNER });

@@ -1,0 +1,119 @@
+// Card sales against a real tolvane-server on a fresh demo database: count
+// cards sold (committed, each with its own booking key) a second with their
+// latency percentiles, then the held-card list of a member holding 200
+// cards. Run it under `taskset -c 0,1` for the figure on 2 cores (service
+// and clients share them).
+//
+//   bench-server-card [seconds] [client-threads]
+#include <httplib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "support/server_process.h"
+
+using namespace tolvane::testing;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double at(const std::vector<double>& sorted, double p) {
+  return sorted.empty() ? 0 : sorted[static_cast<std::size_t>(p * static_cast<double>(sorted.size() - 1))];
+}
+
+nlohmann::json sale(std::int64_t member, std::int64_t card, const std::string& key) {
+  return {{"member", {{"id", member}, {"name", "bench"}, {"mobile", "-"}}},
+          {"payment", {{"id", 1}, {"name", "现金"}}},
+          {"type", "1"},
+          {"amount_form", nlohmann::json::object()},
+          {"times_form", {{"products", nlohmann::json::array()}}},
+          {"card_id", card},
+          {"pay_amount", "300"},
+          {"submit", true},
+          {"booking_key", key},
+          {"images", nlohmann::json::array()},
+          {"remark", ""}};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  double seconds = argc > 1 ? std::stod(argv[1]) : 5.0;
+  int threads = argc > 2 ? std::stoi(argv[2]) : 2;
+  TempDir dir;
+  ServerProcess server({.db = dir.path() / "bench.db"});
+  std::string token = sign_in(server, kOwnerMobile, kDemoPassword);
+  DbPeek db(dir.path() / "bench.db");
+  std::string store = std::to_string(db.integer("SELECT store_id FROM users WHERE mobile = ?", {kOwnerMobile}));
+  std::int64_t member = db.integer("SELECT MIN(id) FROM members");
+  std::int64_t service = db.integer("SELECT MIN(id) FROM products WHERE type = 2 AND store_id = ?", {store});
+  std::int64_t other = db.integer("SELECT MAX(id) FROM products WHERE type = 2 AND store_id = ?", {store});
+  Envelope card = server.post("/api/store/card/form",
+                              {{"type", 1},
+                               {"name", "bench 10+5"},
+                               {"products", {{{"product_id", service}, {"number", 10}}, {{"product_id", other}, {"number", 5}}}},
+                               {"price", "300"}},
+                              token);
+  if (token.empty() || member == 0 || card.code != 0) {
+    fmt::print(stderr, "demo data missing: {}\n{}\n", card.msg, server.log());
+    return 1;
+  }
+  std::int64_t card_id = card.data["id"];
+  const httplib::Headers auth = {{"Authorization", "Bearer " + token}};
+
+  std::vector<std::vector<double>> latencies(static_cast<std::size_t>(threads));
+  std::atomic<std::size_t> failures{0};
+  auto start = Clock::now();
+  auto end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+  std::vector<std::thread> workers;
+  for (int t = 0; t < threads; ++t)
+    workers.emplace_back([&, t] {
+      httplib::Client client("127.0.0.1", server.port());
+      client.set_keep_alive(true);
+      client.set_tcp_nodelay(true);
+      auto& mine = latencies[static_cast<std::size_t>(t)];
+      for (int n = 0; Clock::now() < end; ++n) {
+        std::string body = sale(member, card_id, fmt::format("bench-{:02}-{:010}", t, n)).dump();
+        auto before = Clock::now();
+        auto answer = client.Post("/api/store/deal/applyCard", auth, body, "application/json");
+        mine.push_back(std::chrono::duration<double, std::milli>(Clock::now() - before).count());
+        if (!answer || !answer->body.starts_with("{\"code\":0,")) ++failures;
+      }
+    });
+  for (auto& worker : workers) worker.join();
+  double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+  std::vector<double> all;
+  for (auto& list : latencies) all.insert(all.end(), list.begin(), list.end());
+  std::sort(all.begin(), all.end());
+  fmt::print("card sale commit (count card, 2 services): {:.0f} commits/s  p50 {:.2f} ms  p99 {:.2f} ms  "
+             "({} commits, {} failed, {} client threads)\n",
+             static_cast<double>(all.size()) / elapsed, at(all, 0.50), at(all, 0.99), all.size(), failures.load(),
+             threads);
+
+  // Another member, holding exactly 200 cards.
+  std::int64_t holder = db.integer("SELECT MAX(id) FROM members");
+  httplib::Client client("127.0.0.1", server.port());
+  for (int n = 0; n < 200; ++n)
+    client.Post("/api/store/deal/applyCard", auth, sale(holder, card_id, fmt::format("bench-holder-{:08}", n)).dump(),
+                "application/json");
+  std::string list = nlohmann::json{{"member_id", holder}}.dump();
+  std::vector<double> reads;
+  std::size_t cards = 0;
+  for (int n = 0; n < 300; ++n) {
+    auto before = Clock::now();
+    auto answer = client.Post("/api/store/member/card/list", auth, list, "application/json");
+    reads.push_back(std::chrono::duration<double, std::milli>(Clock::now() - before).count());
+    if (answer && n == 0) cards = nlohmann::json::parse(answer->body)["data"].size();
+  }
+  std::sort(reads.begin(), reads.end());
+  fmt::print("held-card list of a member with {} cards: p50 {:.2f} ms  p99 {:.2f} ms  (300 reads)\n", cards,
+             at(reads, 0.50), at(reads, 0.99));
+  return 0;
+}

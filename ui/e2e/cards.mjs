@@ -1,0 +1,131 @@
+// End to end for card sales: a member buys a count card and a stored-value
+// card and tops up at the card-sale counter, one sale is refunded from the
+// order list, and the member list shows the balance and uses as they went.
+import { describe, test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { sql, until } from './support.mjs';
+
+const MEMBER = { name: '办卡顾客', mobile: '13766660401' };
+const CUT = '办卡测试剪发';
+const COUNT_CARD = '剪发5次卡';
+const STORED_CARD = '储值1000送100';
+
+const toast = (page, text) => page.locator('.arco-message').filter({ hasText: text }).last();
+const dialogOf = (page, title) =>
+  page.locator('.arco-modal').filter({ has: page.locator('.arco-modal-title', { hasText: title }) });
+
+// The same templates in every store of the demo brand, whichever store the
+// owner's session is on.
+function seed(db) {
+  const now = Date.now();
+  sql(
+    db,
+    `
+    INSERT INTO products (store_id, type, name, bar_code, images, price, stock, created_at, updated_at)
+      SELECT id, 2, '${CUT}', '', '[]', 5000, 0, ${now}, ${now} FROM stores;
+    INSERT INTO members (brand_id, store_id, name, mobile, mobile_rev, created_at, updated_at)
+      SELECT brand_id, id, '${MEMBER.name}', '${MEMBER.mobile}', '${[...MEMBER.mobile].reverse().join('')}', ${now}, ${now}
+      FROM stores WHERE is_main = 1 LIMIT 1;
+    INSERT INTO card_templates (store_id, type, name, price, created_at) SELECT id, 1, '${COUNT_CARD}', 20000, ${now} FROM stores;
+    INSERT INTO card_template_items (card_id, product_id, number)
+      SELECT t.id, p.id, 5 FROM card_templates t JOIN products p ON p.store_id = t.store_id AND p.name = '${CUT}'
+      WHERE t.name = '${COUNT_CARD}';
+    INSERT INTO card_templates (store_id, type, name, charge_money, gift_money, price, created_at)
+      SELECT id, 3, '${STORED_CARD}', 100000, 10000, 100000, ${now} FROM stores;
+    `,
+  );
+}
+
+const memberValue = (db, column) => Number(sql(db, `SELECT ${column} FROM members WHERE mobile = '${MEMBER.mobile}'`));
+
+export function cardTests({ service, newPage, signIn, OWNER }) {
+  describe('card sale', () => {
+    let page;
+    const deals = [];
+
+    before(async () => {
+      seed(service().db);
+      page = await newPage();
+      page.on('request', (r) => {
+        if (r.url().endsWith('/api/store/deal/applyCard')) deals.push(JSON.parse(r.postData() || '{}'));
+      });
+      await signIn(page, OWNER, { from: '/trade/apply-card' });
+      await page.waitForURL((u) => u.pathname === '/trade/apply-card');
+    });
+    after(async () => page?.context().close());
+
+    async function pickMember() {
+      await page.getByRole('button', { name: '选择会员' }).click();
+      const picker = dialogOf(page, '选择会员');
+      await picker.getByPlaceholder('会员名、卡号、手机号').fill(MEMBER.mobile);
+      await picker.getByRole('button', { name: '查询' }).click();
+      await picker.waitFor({ state: 'hidden' });
+      await page.locator('.member-bar-name').filter({ hasText: MEMBER.name }).waitFor();
+    }
+    async function settle(due) {
+      await until('the line priced', async () => (await page.locator('.trade-due-amount').textContent()).includes(due));
+      await page.locator('.trade-submit').click();
+      const confirm = dialogOf(page, '确认收款');
+      await confirm.getByText('订单总额：').waitFor();
+      await confirm.getByRole('button', { name: '确定' }).click();
+      await toast(page, '会员卡办理成功').waitFor();
+      await confirm.waitFor({ state: 'hidden' });
+    }
+
+    test('sells a count card and a stored-value card, then tops up', async () => {
+      const db = service().db;
+      await page.locator('.arco-radio-button').filter({ hasText: '办卡' }).click();
+      await pickMember();
+      await page.locator('.apply-card-choice').filter({ hasText: COUNT_CARD }).click();
+      await settle('200.00');
+      assert.equal(deals.at(-1).submit, true);
+      assert.equal(deals.at(-1).type, '1');
+      await until('the held card', () => sql(db, `SELECT COUNT(*) FROM held_cards WHERE name = '${COUNT_CARD}'`) === '1');
+
+      await pickMember();
+      await page.locator('.apply-card-choice').filter({ hasText: STORED_CARD }).click();
+      await settle('1000.00');
+      await until('the stored money', () => memberValue(db, 'balance') === 110000);
+
+      await page.locator('.arco-radio-button').filter({ hasText: '充值' }).click();
+      await pickMember();
+      await page.getByPlaceholder('请输入充值金额').fill('500');
+      await page.getByPlaceholder('请输入实收金额').fill('450');
+      await page.getByRole('button', { name: '确定' }).click();
+      await page.locator('.apply-card-table').filter({ hasText: '快捷充值' }).waitFor();
+      await settle('450.00');
+      assert.deepEqual(deals.at(-1).amount_form, { amount: 500, price: 450 });
+      assert.equal(deals.at(-1).pay_amount, 0);
+      await until('the top-up', () => memberValue(db, 'balance') === 160000);
+      // The form keeps its amounts for the next customer; the line is gone.
+      assert.equal(await page.getByPlaceholder('请输入充值金额').inputValue(), '500.00');
+      assert.equal(await page.locator('.apply-card-table').filter({ hasText: '快捷充值' }).count(), 0);
+    });
+
+    test('the member list shows the balance and uses; a refund takes the card back', async () => {
+      const db = service().db;
+      await page.goto(service().url + '/member');
+      const row = page.locator('tbody .arco-table-tr').filter({ hasText: MEMBER.name });
+      await page.getByPlaceholder('会员名、卡号、手机号').fill(MEMBER.mobile);
+      await page.getByRole('button', { name: '查询' }).click();
+      await row.filter({ hasText: '余额：¥1600.00' }).filter({ hasText: '卡项：5次' }).waitFor();
+
+      await page.goto(service().url + '/order');
+      const order = page.locator('.order-page tbody .arco-table-tr').filter({ hasText: `${COUNT_CARD} x 1` });
+      await order.filter({ hasText: '办卡' }).waitFor();
+      await order.getByRole('button', { name: '详情' }).click();
+      const detail = dialogOf(page, '订单详情');
+      await detail.getByText('消费类型：办卡').waitFor();
+      await detail.getByRole('button', { name: '退单' }).click();
+      await toast(page, '操作成功').waitFor();
+      await order.filter({ hasText: '已退单' }).waitFor();
+
+      await page.goto(service().url + '/member');
+      await page.getByPlaceholder('会员名、卡号、手机号').fill(MEMBER.mobile);
+      await page.getByRole('button', { name: '查询' }).click();
+      await row.filter({ hasText: '余额：¥1600.00' }).waitFor();
+      assert.equal(await row.filter({ hasText: '卡项：' }).count(), 0, 'the refunded card holds no uses');
+      assert.equal(sql(db, `SELECT status FROM held_cards WHERE name = '${COUNT_CARD}'`), '1');
+    });
+  });
+}
