@@ -3,16 +3,14 @@
 // order list, and the member list shows the balance and uses as they went.
 import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { sql, until } from './support.mjs';
+import { dialogOf, pickCounterMember, sql, toastOf, until } from './support.mjs';
 
 const MEMBER = { name: '办卡顾客', mobile: '13766660401' };
 const CUT = '办卡测试剪发';
 const COUNT_CARD = '剪发5次卡';
 const STORED_CARD = '储值1000送100';
 
-const toast = (page, text) => page.locator('.arco-message').filter({ hasText: text }).last();
-const dialogOf = (page, title) =>
-  page.locator('.arco-modal').filter({ has: page.locator('.arco-modal-title', { hasText: title }) });
+const toast = toastOf;
 
 // The same templates in every store of the demo brand, whichever store the
 // owner's session is on.
@@ -54,14 +52,7 @@ export function cardTests({ service, newPage, signIn, OWNER }) {
     });
     after(async () => page?.context().close());
 
-    async function pickMember() {
-      await page.getByRole('button', { name: '选择会员' }).click();
-      const picker = dialogOf(page, '选择会员');
-      await picker.getByPlaceholder('会员名、卡号、手机号').fill(MEMBER.mobile);
-      await picker.getByRole('button', { name: '查询' }).click();
-      await picker.waitFor({ state: 'hidden' });
-      await page.locator('.member-bar-name').filter({ hasText: MEMBER.name }).waitFor();
-    }
+    const pickMember = () => pickCounterMember(page, MEMBER);
     async function settle(due) {
       await until('the line priced', async () => (await page.locator('.trade-due-amount').textContent()).includes(due));
       await page.locator('.trade-submit').click();

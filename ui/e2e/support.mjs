@@ -77,3 +77,17 @@ export async function until(what, fn, timeoutMs = 10000) {
     await new Promise((resolve) => setTimeout(resolve, 100));
   }
 }
+
+export const toastOf = (page, text) => page.locator('.arco-message').filter({ hasText: text }).last();
+export const dialogOf = (page, title) =>
+  page.locator('.arco-modal').filter({ has: page.locator('.arco-modal-title', { hasText: title }) });
+
+// Chooses the member with this mobile in a counter screen's member picker.
+export async function pickCounterMember(page, member) {
+  await page.getByRole('button', { name: '选择会员' }).click();
+  const picker = dialogOf(page, '选择会员');
+  await picker.getByPlaceholder('会员名、卡号、手机号').fill(member.mobile);
+  await picker.getByRole('button', { name: '查询' }).click();
+  await picker.waitFor({ state: 'hidden' });
+  await page.locator('.member-bar-name').filter({ hasText: member.name }).waitFor();
+}

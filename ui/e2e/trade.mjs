@@ -3,7 +3,7 @@
 import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import { sql, until } from './support.mjs';
+import { dialogOf, pickCounterMember, sql, toastOf, until } from './support.mjs';
 
 const PICTURE = readFileSync(new URL('../public/logo-192.png', import.meta.url));
 
@@ -13,9 +13,7 @@ const WAX = '柜台测试打蜡';
 const OIL = '柜台测试机油';
 const COUPON = '端到端满50减10';
 
-const toast = (page, text) => page.locator('.arco-message').filter({ hasText: text }).last();
-const dialogOf = (page, title) =>
-  page.locator('.arco-modal').filter({ has: page.locator('.arco-modal-title', { hasText: title }) });
+const toast = toastOf;
 const cartRows = (page) => page.locator('.quick-order-table tbody .arco-table-tr').filter({ hasNot: page.locator('.quick-order-empty') });
 const dueOnFooter = async (page) => (await page.locator('.trade-due-amount').textContent()).trim();
 
@@ -87,14 +85,7 @@ export function tradeTests({ service, newPage, signIn, OWNER }) {
       // The footer button is enabled again once the last preview was applied.
       await until('the preview applied', () => page.locator('.trade-submit').isEnabled());
     }
-    async function pickMember() {
-      await page.getByRole('button', { name: '选择会员' }).click();
-      const picker = dialogOf(page, '选择会员');
-      await picker.getByPlaceholder('会员名、卡号、手机号').fill(MEMBER.mobile);
-      await picker.getByRole('button', { name: '查询' }).click();
-      await picker.waitFor({ state: 'hidden' });
-      await page.locator('.member-bar-name').filter({ hasText: MEMBER.name }).waitFor();
-    }
+    const pickMember = () => pickCounterMember(page, MEMBER);
 
     test('a member buys two items with a coupon and points', async () => {
       const db = service().db;
