@@ -5,12 +5,17 @@
 //   window.__tolvane__.listen(event, handler) -> unlisten()
 //     calls handler(payload) for each event the shell sends (for example
 //     download progress).
-// Injected by the shell into its own pages only.
+// Injected by the shell into the main frame of its own pages only. The
+// native message handler is not visible here: it lives in a script world of
+// its own (relay.js), which exists only in that same frame, and the two talk
+// through events on this document. Frames of another origin cannot reach
+// this document, so they reach neither script.
 (() => {
   'use strict';
-  const handlers = window.webkit && window.webkit.messageHandlers;
-  const channel = handlers && handlers.tolvane;
-  if (!channel || window.__tolvane__) return;
+  if (window.__tolvane__) return;
+
+  const INVOKE = 'tolvane:invoke';
+  const ANSWER = 'tolvane:answer';
 
   // Typed arrays (receipt pixels) travel as plain arrays of numbers, which is
   // what the commands read; JSON.stringify would make objects of them.
@@ -23,6 +28,32 @@
     return String(error);
   };
 
+  const pending = new Map();
+  let lastId = 0;
+
+  // Answers come back as JSON text: {id, ok, value} or {id, ok: false, error}.
+  document.addEventListener(ANSWER, (event) => {
+    if (typeof event.detail !== 'string') return;
+    let answer;
+    try {
+      answer = JSON.parse(event.detail);
+    } catch {
+      return;
+    }
+    const call = pending.get(answer && answer.id);
+    if (!call) return;
+    pending.delete(answer.id);
+    if (answer.ok) {
+      try {
+        call.resolve(JSON.parse(answer.value));
+      } catch (error) {
+        call.reject(failureText(error));
+      }
+    } else {
+      call.reject(failureText(answer.error));
+    }
+  });
+
   function invoke(name, args) {
     let text;
     try {
@@ -30,12 +61,15 @@
     } catch (error) {
       return Promise.reject(failureText(error));
     }
-    return channel.postMessage({ name: String(name), args: text }).then(
-      (answer) => JSON.parse(answer),
-      (error) => {
-        throw failureText(error);
-      },
-    );
+    const command = String(name);
+    if (command.includes('\n')) return Promise.reject(`未知命令：${command}`);
+    lastId += 1;
+    const id = lastId;
+    const answered = new Promise((resolve, reject) => pending.set(id, { resolve, reject }));
+    // Only text crosses between the script worlds: "id\nname\nargs", so
+    // that a large argument (receipt pixels) is not escaped a second time.
+    document.dispatchEvent(new CustomEvent(INVOKE, { detail: `${id}\n${command}\n${text}` }));
+    return answered;
   }
 
   const listeners = new Map();

@@ -6,17 +6,25 @@ namespace tolvane {
 
 namespace {
 constexpr std::size_t blocking_threads = 2;
+// Commands are few and short; the extra threads are there for a backend
+// that stops answering (a keyring, a network) while other commands go on.
 constexpr std::size_t worker_threads = 2;
+constexpr std::size_t max_worker_threads = 8;
+// The automatic update and the page's two download commands.
+constexpr std::size_t download_threads = 1;
+constexpr std::size_t max_download_threads = 3;
 }  // namespace
 
-// The registry only stores its reference to `workers`, which is constructed
-// right after it; it is first used when a command is dispatched.
+// The registry only stores its references to the pools, which are
+// constructed right after it; they are first used when a command is
+// dispatched.
 AppContext::AppContext(TaskRunner& main, std::shared_ptr<FrontendState> frontend)
     : main(main),
       frontend(std::move(frontend)),
-      commands(main, workers),
+      commands(main, workers, downloads),
       blocking(blocking_threads),
-      workers(worker_threads) {}
+      downloads(download_threads, max_download_threads),
+      workers(worker_threads, max_worker_threads) {}
 
 }  // namespace tolvane
 

@@ -37,7 +37,9 @@ struct AppContext {
   CommandRegistry commands;
   // Unpacks archives.
   ThreadPool blocking;
-  // Asynchronous commands and the automatic hot-update task.
+  // Downloads: the automatic hot-update task and the download commands.
+  ThreadPool downloads;
+  // The other asynchronous commands.
   ThreadPool workers;
 
  private:

@@ -13,7 +13,7 @@ bool auto_update_enabled() {
 }
 
 void launch_auto_update(AppContext& app) {
-  start_auto_update(app.workers, *app.frontend, app.blocking);
+  start_auto_update(app.downloads, *app.frontend, app.blocking);
 }
 
 }  // namespace tolvane

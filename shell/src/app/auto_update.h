@@ -7,7 +7,7 @@ namespace tolvane {
 // switches the automatic hot-update check off.
 bool auto_update_enabled();
 
-// Starts the automatic hot-update task on `app.workers` without waiting for
+// Starts the automatic hot-update task on `app.downloads` without waiting for
 // it. The one call site is start_after_window().
 void launch_auto_update(AppContext& app);
 

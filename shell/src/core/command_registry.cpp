@@ -6,6 +6,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "core/log.h"
+
 namespace tolvane {
 
 void CommandRegistry::register_command(std::string name, CommandMode mode, CommandHandler handler) {
@@ -26,12 +28,46 @@ void CommandRegistry::dispatch(std::string_view name, std::string args_json, Rep
     reply(entry.handler(args_json));
     return;
   }
+  dispatch_async(name, entry, std::move(args_json), std::move(reply));
+}
+
+void CommandRegistry::dispatch_async(std::string_view name, const Entry& entry, std::string args_json,
+                                     Reply reply) const {
+  // Whichever comes first on the main thread answers the page: the result or
+  // the deadline. Both are decided there, so no lock is needed.
+  struct Call {
+    std::string name;
+    Reply reply;
+    bool answered = false;
+  };
+  auto call = std::make_shared<Call>(Call{std::string(name), std::move(reply)});
+  const bool is_long = entry.mode == CommandMode::Long;
+  const auto bound = is_long ? bounds_.long_running : bounds_.async;
+  TaskRunner& main = main_;
+  deadlines_.schedule(bound, [&main, call, bound] {
+    main.post([call, bound] {
+      if (call->answered) return;
+      call->answered = true;
+      const auto seconds = (bound.count() + 999) / 1000;
+      const auto text =
+          fmt::format("桌面命令 {} 在 {} 秒内没有完成，已停止等待，请稍后重试", call->name, seconds);
+      log_line(text);
+      call->reply(std::unexpected(text));
+    });
+  });
   // The handler copy keeps the command alive even if the registry is torn
   // down while a task is in flight at exit.
-  workers_.post(
-      [this, handler = entry.handler, args = std::move(args_json), reply = std::move(reply)]() mutable {
+  (is_long ? long_workers_ : workers_)
+      .post([&main, call, handler = entry.handler, args = std::move(args_json)] {
         auto result = std::make_shared<CommandResult>(handler(args));
-        main_.post([reply = std::move(reply), result] { reply(std::move(*result)); });
+        main.post([call, result] {
+          if (call->answered) {
+            log_line(fmt::format("桌面命令 {} 超时后才完成，结果已丢弃", call->name));
+            return;
+          }
+          call->answered = true;
+          call->reply(std::move(*result));
+        });
       });
 }
 
@@ -65,8 +101,12 @@ bool matches(const Json& value, ArgType type) {
 
 std::expected<Json, std::string> read_args(std::string_view command, std::string_view args_json,
                                            std::span<const ArgRule> rules) {
+  // The parser takes a NUL for the end of its input and would accept
+  // whatever follows it unread; JSON text never holds one outside a string
+  // escape.
+  const bool has_nul = args_json.find('\0') != std::string_view::npos;
   Json args = args_json.empty() ? Json::object() : Json::parse(args_json, nullptr, false);
-  if (args.is_discarded() || !args.is_object()) {
+  if (has_nul || args.is_discarded() || !args.is_object()) {
     return std::unexpected(fmt::format("命令 {} 的参数无效：需要一个 JSON 对象", command));
   }
   for (const ArgRule& rule : rules) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <expected>
 #include <functional>
 #include <map>
@@ -7,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/deadline_timer.h"
 #include "core/task_runner.h"
 
 namespace tolvane {
@@ -21,6 +23,15 @@ using CommandResult = std::expected<std::string, std::string>;
 enum class CommandMode {
   Sync,   // runs to completion on the main thread, so sync commands never overlap
   Async,  // runs on the worker pool; its answer is delivered on the main thread
+  Long,   // a download: like Async, but on threads of its own and with a longer bound
+};
+
+// How long the page waits for an asynchronous command. A command whose
+// backend has not answered by then fails with a text saying so; its late
+// result is dropped. Downloads carry their own time limit below this bound.
+struct CommandBounds {
+  std::chrono::milliseconds async = std::chrono::seconds(20);
+  std::chrono::milliseconds long_running = std::chrono::minutes(25);
 };
 
 enum class ArgType {
@@ -46,15 +57,19 @@ class CommandRegistry {
   using Reply = std::function<void(CommandResult)>;
 
   // `main` runs work on the window's thread, `workers` is the pool of the
-  // asynchronous commands.
-  CommandRegistry(TaskRunner& main, TaskRunner& workers) : main_(main), workers_(workers) {}
+  // asynchronous commands and `long_workers` that of the downloads, so that
+  // a download never holds a thread another command needs.
+  CommandRegistry(TaskRunner& main, TaskRunner& workers, TaskRunner& long_workers, CommandBounds bounds = {})
+      : main_(main), workers_(workers), long_workers_(long_workers), bounds_(bounds) {}
+  CommandRegistry(TaskRunner& main, TaskRunner& workers) : CommandRegistry(main, workers, workers) {}
 
   // A duplicate name is a programming error caught at start-up: throws
   // std::logic_error.
   void register_command(std::string name, CommandMode mode, CommandHandler handler);
 
   // Call on the main thread. `reply` is always called exactly once, on the
-  // main thread (for sync commands before dispatch returns).
+  // main thread (for sync commands before dispatch returns; for the others
+  // within their bound).
   void dispatch(std::string_view name, std::string args_json, Reply reply) const;
 
   bool contains(std::string_view name) const { return commands_.contains(name); }
@@ -64,8 +79,13 @@ class CommandRegistry {
     CommandMode mode;
     CommandHandler handler;
   };
+  void dispatch_async(std::string_view name, const Entry& entry, std::string args_json, Reply reply) const;
+
   TaskRunner& main_;
   TaskRunner& workers_;
+  TaskRunner& long_workers_;
+  CommandBounds bounds_;
+  mutable DeadlineTimer deadlines_;
   std::map<std::string, Entry, std::less<>> commands_;
 };
 

@@ -23,11 +23,13 @@ class InlineRunner final : public TaskRunner {
   void post(std::function<void()> task) override { task(); }
 };
 
-// Fixed set of threads draining one queue. The destructor finishes the tasks
-// already queued, then joins.
+// Threads draining one queue. It starts with `threads` and, while every
+// thread is busy, adds one per new task up to `max_threads`: a task stuck in
+// a backend that does not answer then does not hold up the tasks behind it.
+// The destructor finishes the tasks already queued, then joins.
 class ThreadPool final : public TaskRunner {
  public:
-  explicit ThreadPool(std::size_t threads);
+  explicit ThreadPool(std::size_t threads, std::size_t max_threads = 0);
   ~ThreadPool() override;
   ThreadPool(const ThreadPool&) = delete;
   ThreadPool& operator=(const ThreadPool&) = delete;
@@ -39,6 +41,8 @@ class ThreadPool final : public TaskRunner {
   std::condition_variable wake_;
   std::deque<std::function<void()>> queue_;
   bool stopping_ = false;
+  std::size_t idle_ = 0;
+  std::size_t max_threads_;
   std::vector<std::thread> threads_;
 };
 

@@ -15,7 +15,7 @@ void register_hotupdate_commands(CommandRegistry& registry, const HotUpdateConte
                               if (!*manifest) return to_reply(Json(nullptr));
                               return to_reply(manifest_to_json(**manifest));
                             });
-  registry.register_command("apply_frontend_update", CommandMode::Async,
+  registry.register_command("apply_frontend_update", CommandMode::Long,
                             [shared](std::string_view) -> CommandResult {
                               auto version = download_and_activate(*shared);
                               if (!version) return std::unexpected(version.error());

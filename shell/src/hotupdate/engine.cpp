@@ -22,6 +22,8 @@ namespace tolvane {
 namespace {
 
 // Two installations of one version would remove each other's .tmp folder.
+// Held for the installation only, never across a download: a slow download
+// must not hold up another caller that has its archive already.
 std::mutex install_mutex;
 
 std::string_view strip_v(std::string_view text) {
@@ -113,7 +115,6 @@ std::expected<std::optional<FrontendManifest>, std::string> check_frontend_updat
 }
 
 std::expected<std::string, std::string> download_and_activate(HotUpdateContext& context) {
-  std::lock_guard serial(install_mutex);
   const std::string current = context.state.current_version();
   auto fetched = fetch_manifest();
   if (!fetched) return std::unexpected(fetched.error());
@@ -126,7 +127,7 @@ std::expected<std::string, std::string> download_and_activate(HotUpdateContext& 
 
   auto client = UpdateClient::create();
   if (!client) return std::unexpected(fmt::format("初始化网络客户端失败：{}", client.error()));
-  auto response = client->get(m.url);
+  auto response = client->get(m.url, nullptr, update_download_limit_seconds);
   if (!response) return std::unexpected(fmt::format("下载资源包失败：{}", response.error()));
   if (response->status < 200 || response->status > 299) {
     return std::unexpected(fmt::format("下载资源包返回异常状态：{}", status_text(response->status)));
@@ -147,6 +148,11 @@ std::expected<std::string, std::string> download_and_activate(HotUpdateContext& 
     return std::unexpected(std::string("资源包签名校验失败，已放弃本次更新"));
   }
 
+  std::lock_guard serial(install_mutex);
+  // Another caller (the automatic update and the page's button) may have
+  // installed this very version while this one was downloading; installing
+  // it again would replace the folder that is being served.
+  if (context.state.current_version() == m.version) return m.version;
   const auto& hot_root = context.state.hot_root();
   if (auto ok = install_on_pool(context.blocking, hot_root, m.version, archive); !ok) {
     return std::unexpected(ok.error());

@@ -34,8 +34,9 @@ bool should_apply_manifest(const FrontendManifest& manifest, std::string_view cu
 std::expected<std::optional<FrontendManifest>, std::string> check_frontend_update(const FrontendState& state);
 
 // Fetches, checks (digest, signature), installs and activates the offered
-// bundle; answers its version. Runs one at a time: a second caller waits
-// for the first to finish and then runs itself.
+// bundle; answers its version. Downloads may overlap; installations run one
+// at a time, and a caller whose version another has just installed answers
+// that version without installing it again.
 std::expected<std::string, std::string> download_and_activate(HotUpdateContext& context);
 
 // Forgets the hot bundle: current.json goes, the built-in bundle is served.

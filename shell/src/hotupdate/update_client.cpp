@@ -143,7 +143,8 @@ std::expected<UpdateClient, std::string> UpdateClient::create() {
 }
 
 std::expected<HttpResponse, std::string> UpdateClient::get(const std::string& url,
-                                                           const DownloadProgress* progress) {
+                                                           const DownloadProgress* progress,
+                                                           long limit_seconds) {
   CURL* curl = static_cast<CURL*>(handle_);
   Transfer transfer;
   transfer.progress = progress;
@@ -151,6 +152,7 @@ std::expected<HttpResponse, std::string> UpdateClient::get(const std::string& ur
   char error_buffer[CURL_ERROR_SIZE] = {};
   curl_slist* headers = curl_slist_append(nullptr, "Accept: */*");
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT, limit_seconds);
   curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_buffer);

@@ -8,11 +8,16 @@
 namespace tolvane {
 
 // Time limits of every update request. A dead or stalled update host must
-// not leave the auto update task hanging forever, yet a slow line must be
-// able to finish a large download: so there is no total limit, only one for
-// connecting and one for a transfer that has gone quiet.
+// not leave a command or the auto update task hanging, and a host that
+// trickles a byte now and then must not either: one limit for connecting,
+// one for a transfer that has gone quiet, and one for the whole request.
+// The whole-request limit of a package is generous so that a slow line can
+// still finish a large download; it stays below the page's bound for a
+// download command.
 inline constexpr long update_connect_timeout_seconds = 15;
 inline constexpr long update_idle_timeout_seconds = 60;
+inline constexpr long update_request_limit_seconds = 60;     // manifests and release descriptions
+inline constexpr long update_download_limit_seconds = 1200;  // bundles and executables
 
 struct HttpResponse {
   long status = 0;
@@ -39,10 +44,12 @@ class UpdateClient {
   // Fails with the library's error text when no client can be made.
   static std::expected<UpdateClient, std::string> create();
 
-  // GET without body or extra headers. Fails (with the library's error text)
-  // only when no status line arrived.
+  // GET without body or extra headers, given at most `limit_seconds` in
+  // all. Fails (with the library's error text) only when no status line
+  // arrived.
   std::expected<HttpResponse, std::string> get(const std::string& url,
-                                               const DownloadProgress* progress = nullptr);
+                                               const DownloadProgress* progress = nullptr,
+                                               long limit_seconds = update_request_limit_seconds);
 
   UpdateClient(UpdateClient&&) noexcept;
   UpdateClient& operator=(UpdateClient&&) noexcept;

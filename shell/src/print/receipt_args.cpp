@@ -55,6 +55,9 @@ class Scanner {
         if (depth == 0) break;
         continue;
       }
+      // The full parser takes a NUL for the end of its input and would
+      // accept whatever follows it unread.
+      if (c == '\0') return std::nullopt;
       if (depth == 0 && (c == ',' || c == '}' || c == ']')) break;
       if (c == '[' || c == '{') ++depth;
       if (c == ']' || c == '}') {

@@ -26,7 +26,7 @@ void register_selfupdate_commands(CommandRegistry& registry, SelfUpdateConfig co
     out["packageManaged"] = (*offer)->package_managed;
     return to_reply(out);
   });
-  registry.register_command("updater_download_and_install", CommandMode::Async,
+  registry.register_command("updater_download_and_install", CommandMode::Long,
                             [shared, progress](std::string_view) -> CommandResult {
                               const auto emit = [&progress](OrderedJson event) {
                                 if (progress) progress(event);

@@ -118,7 +118,7 @@ std::expected<void, std::string> download_and_install(const SelfUpdateConfig& co
   if (auto ok = ensure_https_url(update.url); !ok) return std::unexpected(ok.error());
   auto client = UpdateClient::create();
   if (!client) return std::unexpected(fmt::format("初始化网络客户端失败：{}", client.error()));
-  auto response = client->get(update.url, &progress);
+  auto response = client->get(update.url, &progress, update_download_limit_seconds);
   if (!response) return std::unexpected(fmt::format("下载更新包失败：{}", response.error()));
   if (response->status < 200 || response->status > 299) {
     return std::unexpected(fmt::format("下载更新包返回异常状态：{}", status_text(response->status)));

@@ -3,6 +3,7 @@
 #include <array>
 #include <condition_variable>
 #include <deque>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -64,7 +65,9 @@ INSTANTIATE_TEST_SUITE_P(
         ArgsCase{"bool_as_number", R"({"width":1,"label":"x","silent":1})",
                  "命令 print_x 的参数 silent 类型错误：需要布尔值"},
         ArgsCase{"array_instead_of_object", "[1,2]", "命令 print_x 的参数无效：需要一个 JSON 对象"},
-        ArgsCase{"broken_json", R"({"width":)", "命令 print_x 的参数无效：需要一个 JSON 对象"}),
+        ArgsCase{"broken_json", R"({"width":)", "命令 print_x 的参数无效：需要一个 JSON 对象"},
+        ArgsCase{"text_after_a_nul", std::string_view("{\"width\":1,\"label\":\"x\",\"silent\":true}\0{", 39),
+                 "命令 print_x 的参数无效：需要一个 JSON 对象"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(ReadArgs, EmptyTextIsAnEmptyObject) {
@@ -183,6 +186,97 @@ TEST(CommandRegistry, AsyncCommandRunsOnAWorkerAndAnswersOnTheMainRunner) {
   EXPECT_EQ(*recorded.result, CommandResult("null"));
   EXPECT_EQ(recorded.thread, std::this_thread::get_id());
   EXPECT_NE(handler_thread, std::this_thread::get_id());
+}
+
+// A gate a handler waits at until the test opens it.
+class Gate {
+ public:
+  void open() {
+    {
+      std::lock_guard lock(mutex_);
+      open_ = true;
+    }
+    wake_.notify_all();
+  }
+  void wait() {
+    std::unique_lock lock(mutex_);
+    wake_.wait(lock, [this] { return open_; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool open_ = false;
+};
+
+TEST(CommandRegistry, ABackendThatDoesNotAnswerFailsTheCommandAtItsBound) {
+  QueueRunner main;
+  ThreadPool workers(1);
+  Gate gate;
+  {
+    CommandRegistry registry(main, workers, workers, CommandBounds{std::chrono::milliseconds(50)});
+    registry.register_command("remembered_password", CommandMode::Async,
+                              [&gate](std::string_view) -> CommandResult {
+                                gate.wait();
+                                return std::string("late");
+                              });
+    int replies = 0;
+    Recorded recorded;
+    registry.dispatch("remembered_password", "{}", [&](CommandResult result) {
+      ++replies;
+      recorded.result = std::move(result);
+    });
+    main.run_next();  // the deadline's answer: the handler is still waiting
+    ASSERT_TRUE(recorded.result.has_value());
+    EXPECT_EQ(*recorded.result,
+              CommandResult(std::unexpected(
+                  std::string("桌面命令 remembered_password 在 1 秒内没有完成，已停止等待，请稍后重试"))));
+    gate.open();
+    main.run_next();  // the late result is dropped
+    EXPECT_EQ(replies, 1);
+    EXPECT_EQ(*recorded.result,
+              CommandResult(std::unexpected(
+                  std::string("桌面命令 remembered_password 在 1 秒内没有完成，已停止等待，请稍后重试"))));
+  }
+}
+
+TEST(CommandRegistry, DownloadsRunOnTheirOwnThreads) {
+  QueueRunner main;
+  QueueRunner workers;
+  ThreadPool downloads(1);
+  CommandRegistry registry(main, workers, downloads);
+  Gate gate;
+  registry.register_command("apply_update", CommandMode::Long, [&gate](std::string_view) -> CommandResult {
+    gate.wait();
+    return std::string("\"1\"");
+  });
+  registry.register_command("check_update", CommandMode::Async,
+                            [](std::string_view) -> CommandResult { return std::string("null"); });
+  Recorded download;
+  Recorded check;
+  registry.dispatch("apply_update", "{}", record_into(download));
+  registry.dispatch("check_update", "{}", record_into(check));
+  // The download holds the only download thread; the check still runs.
+  workers.run_next();
+  main.run_next();
+  ASSERT_TRUE(check.result.has_value());
+  EXPECT_EQ(*check.result, CommandResult("null"));
+  EXPECT_FALSE(download.result.has_value());
+  gate.open();
+  main.run_next();
+  EXPECT_EQ(*download.result, CommandResult("\"1\""));
+}
+
+TEST(ThreadPool, ATaskStuckInABackendDoesNotHoldUpTheNext) {
+  Gate gate;
+  std::promise<void> second_ran;
+  {
+    ThreadPool pool(1, 2);
+    pool.post([&gate] { gate.wait(); });
+    pool.post([&second_ran] { second_ran.set_value(); });
+    second_ran.get_future().wait();  // would never return with one thread
+    gate.open();
+  }
 }
 
 }  // namespace

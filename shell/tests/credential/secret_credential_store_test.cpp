@@ -85,5 +85,13 @@ TEST(SecretCredentialStoreUnavailable, FailuresCarryTheSystemText) {
   EXPECT_TRUE(cleared.error().starts_with("清除记住的密码失败：")) << cleared.error();
 }
 
+TEST(SecretCredentialStoreNoUsableKeyring, StoringFailsAtOnceInsteadOfPrompting) {
+  const auto store = make_system_credential_store();
+  const auto stored = remembered_password(*store, R"({"action":"set","mobile":"1","password":"pw"})");
+  ASSERT_FALSE(stored);
+  EXPECT_TRUE(stored.error().starts_with("保存记住的密码失败：系统")) << stored.error();
+  EXPECT_EQ(product_items(), 0);
+}
+
 }  // namespace
 }  // namespace tolvane

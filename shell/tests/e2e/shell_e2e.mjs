@@ -45,6 +45,23 @@ const popupScript = `
   else handler.postMessage({ name: 'desktop_info', args: '{}' }).then(() => report('answered'), () => report('refused'));
 `;
 let popupReport;
+// What a frame inside the app page can reach of the commands: the message
+// handler of its own, the page's bridge, its parent's bridge and its
+// parent's document (where the bridge's calls travel). It tells the app page.
+const frameProbe = (kind) => `(async () => {
+  const report = {};
+  const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.tolvane;
+  report.handler = !handler
+    ? 'none'
+    : await handler.postMessage({ name: 'desktop_info', args: '{}' }).then(() => 'answered', () => 'refused');
+  report.bridge = typeof window.__tolvane__;
+  try { report.parentBridge = typeof parent.__tolvane__; } catch { report.parentBridge = 'blocked'; }
+  try {
+    parent.document.dispatchEvent(new CustomEvent('tolvane:invoke', { detail: '1\\ndesktop_info\\n{}' }));
+    report.parentDocument = 'reached';
+  } catch { report.parentDocument = 'blocked'; }
+  parent.postMessage({ kind: '${kind}', report }, '*');
+})();`;
 const foreign = createHttpServer((request, response) => {
   if (request.url.startsWith('/report?')) {
     popupReport = decodeURIComponent(request.url.slice('/report?'.length));
@@ -55,6 +72,8 @@ const foreign = createHttpServer((request, response) => {
   response.writeHead(200, { 'content-type': 'text/html; charset=utf-8' });
   if (request.url === '/popup') {
     response.end(`<!doctype html><title>popup</title><script>${popupScript}</script>`);
+  } else if (request.url === '/frame') {
+    response.end(`<!doctype html><title>frame</title><script>${frameProbe('http')}</script>`);
   } else {
     response.end('<!doctype html><title>foreign</title><p>not ours</p>');
   }
@@ -110,6 +129,32 @@ try {
     '未知命令：no_such_command',
   );
 
+  // Frames inside the app page reach no command, whatever their kind: a
+  // data: frame, a sandboxed frame of the app's own markup and a frame of
+  // another origin on this machine.
+  const frames = await webdriver.run(
+    `const [dataProbe, sandboxProbe, httpFrame] = arguments;
+     return new Promise((resolve) => {
+       const reports = {};
+       window.addEventListener('message', (event) => {
+         if (!event.data || !event.data.kind) return;
+         reports[event.data.kind] = event.data.report;
+         if (Object.keys(reports).length === 3) resolve(reports);
+       });
+       const add = (setup) => { const frame = document.createElement('iframe'); setup(frame); document.body.appendChild(frame); };
+       add((f) => { f.src = 'data:text/html,' + encodeURIComponent('<script>' + dataProbe + '</' + 'script>'); });
+       add((f) => { f.sandbox = 'allow-scripts'; f.srcdoc = '<script>' + sandboxProbe + '</' + 'script>'; });
+       add((f) => { f.src = httpFrame; });
+     });`,
+    frameProbe('data'),
+    frameProbe('sandboxed'),
+    foreignPage + 'frame',
+  );
+  const unreachable = { handler: 'none', bridge: 'undefined', parentBridge: 'blocked', parentDocument: 'blocked' };
+  assert.deepEqual(frames, { data: unreachable, sandboxed: unreachable, http: unreachable });
+  // The app's own main frame still reaches them after the frames tried.
+  assert.equal((await webdriver.run('return window.__tolvane__.invoke("desktop_info", {})')).app_version, '1.0.6');
+
   // A deep route of the single-page application serves the page itself.
   await webdriver.navigate('app://localhost/member/list');
   assert.equal(await webdriver.url(), 'app://localhost/member/list');
@@ -131,15 +176,14 @@ try {
   await waitFor('the popup to report', () => popupReport);
   assert.equal(popupReport, 'no-handler');
 
-  // Another origin gets no bridge, and the handler itself refuses it.
+  // Another origin in the main frame gets neither the bridge nor the handler.
   await webdriver.navigate(foreignPage);
   await waitFor('the foreign page', () => webdriver.run('return document.title === "foreign"'));
   assert.equal(await webdriver.run('return typeof window.__tolvane__'), 'undefined');
-  const refused = await webdriver.run(
-    'return window.webkit.messageHandlers.tolvane.postMessage({ name: "desktop_info", args: "{}" })' +
-      '.then(() => "answered", (e) => "refused: " + e.message)',
+  assert.equal(
+    await webdriver.run('return typeof (window.webkit && window.webkit.messageHandlers.tolvane)'),
+    'undefined',
   );
-  assert.equal(refused, 'refused: 只有 Tolvane 自己的页面可以调用桌面命令。');
 
   // The window opens at 1440 × 900 and cannot be made smaller than 1180 × 720.
   const opened = await webdriver.windowRect();

@@ -206,19 +206,20 @@ TEST_F(Engine, FollowsRedirects) {
   EXPECT_EQ(download_and_activate(context_).value(), newer);
 }
 
-TEST_F(Engine, RunsOneInstallationAtATime) {
+TEST_F(Engine, OverlappingCallsBothAnswerTheInstalledVersion) {
   publish(newer, bundle_zip(newer));
   std::expected<std::string, std::string> first, second;
   std::thread a([&] { first = download_and_activate(context_); });
   std::thread b([&] { second = download_and_activate(context_); });
   a.join();
   b.join();
-  // Whoever came second saw the first one's bundle already active.
-  EXPECT_NE(first.has_value(), second.has_value());
-  const auto& failed = first ? second : first;
-  EXPECT_EQ(failed.error(), std::string("当前版本已是最新（") + newer + "）");
+  // The automatic update and the page's button may download at once; the
+  // installations take turns, and neither caller is told of a failure.
+  EXPECT_EQ(first ? *first : first.error(), newer);
+  EXPECT_EQ(second ? *second : second.error(), newer);
   EXPECT_FALSE(fs::exists(state_.hot_root() / (std::string(newer) + ".tmp")));
   EXPECT_EQ(read_active_bundle(state_.hot_root())->version, newer);
+  EXPECT_EQ(state_.current_version(), newer);
 }
 
 TEST_F(Engine, AutoUpdateLogsItsOutcome) {

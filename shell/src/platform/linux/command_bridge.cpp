@@ -8,8 +8,9 @@
 #include "platform/linux/app_scheme.h"
 #include "platform/linux/gobject_ptr.h"
 
-// The page-side script, embedded from shell/bridge/bridge.js at build time.
+// The page-side scripts, embedded from shell/bridge/ at build time.
 extern const char tolvane_bridge_js[];
+extern const char tolvane_relay_js[];
 
 namespace tolvane::linux_host {
 
@@ -42,8 +43,9 @@ std::optional<std::string> string_property(JSCValue* object, const char* name) {
 gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                     gpointer data) {
   const auto& bridge = *static_cast<Bridge*>(data);
-  // Checked here as well as by the script's allow list: any page in the
-  // view can reach the message handler itself.
+  // Only the relay can post here (see install_command_bridge); the view's
+  // address is checked again in case the main frame has just navigated
+  // away from the app while a message was on its way.
   if (!from_app_origin(bridge.view)) {
     webkit_script_message_reply_return_error_message(reply, foreign_page_message);
     return TRUE;
@@ -88,15 +90,27 @@ void free_bridge(gpointer data, GClosure*) {
 
 void install_command_bridge(WebKitUserContentManager* manager, WebKitWebView* view,
                             const CommandRegistry& commands) {
+  // WebKit matches the allow list against each frame's own address and
+  // injects into the main frame only: iframes of any kind (data:, sandboxed,
+  // another origin) and pages the view navigates to get neither script.
   static const char* const allow_list[] = {"app://localhost/*", nullptr};
-  WebKitUserScript* script =
-      webkit_user_script_new(tolvane_bridge_js, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
-  webkit_user_content_manager_add_script(manager, script);
-  webkit_user_script_unref(script);
+  const auto add_script = [&](const char* source, const char* world) {
+    constexpr auto frames = WEBKIT_USER_CONTENT_INJECT_TOP_FRAME;
+    constexpr auto time = WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START;
+    WebKitUserScript* script =
+        world == nullptr ? webkit_user_script_new(source, frames, time, allow_list, nullptr)
+                         : webkit_user_script_new_for_world(source, frames, time, world, allow_list, nullptr);
+    webkit_user_content_manager_add_script(manager, script);
+    webkit_user_script_unref(script);
+  };
+  add_script(tolvane_bridge_js, nullptr);
+  add_script(tolvane_relay_js, bridge_world_name);
 
+  // The handler exists in the private world alone, so no page script of any
+  // frame sees window.webkit.messageHandlers.tolvane; only the relay, which
+  // the allow list keeps to the app's main frame, can post to it.
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, bridge_handler_name,
-                                                                         nullptr);
+                                                                         bridge_world_name);
   auto bridge = std::make_unique<Bridge>(Bridge{view, commands});
   const std::string signal = std::string("script-message-with-reply-received::") + bridge_handler_name;
   // The signal connection owns the bridge state and frees it with the manager.

@@ -53,6 +53,33 @@ std::string message_of(const ErrorPtr& error) {
   return error && error->message ? error->message : "未知错误";
 }
 
+struct ObjectUnref {
+  void operator()(gpointer object) const { g_object_unref(object); }
+};
+
+// Storing into a default keyring that is missing or locked makes the Secret
+// Service ask the user through a system prompt first; where nobody can
+// answer it (no prompter, a virtual display, a remote session) the call
+// never returns, and the sign-in page waits for nothing. Remembering a
+// password is not worth a system dialog: without an unlocked default
+// keyring, storing fails at once.
+std::expected<void, std::string> default_collection_usable() {
+  GError* raw = nullptr;
+  std::unique_ptr<SecretService, ObjectUnref> service(
+      secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &raw));
+  ErrorPtr error(raw);
+  if (error) return std::unexpected(message_of(error));
+  std::unique_ptr<SecretCollection, ObjectUnref> collection(secret_collection_for_alias_sync(
+      service.get(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &raw));
+  error.reset(raw);
+  if (error) return std::unexpected(message_of(error));
+  if (!collection) return std::unexpected(std::string("系统中没有可用的默认钥匙串"));
+  if (secret_collection_get_locked(collection.get())) {
+    return std::unexpected(std::string("系统的默认钥匙串已锁定，请先解锁"));
+  }
+  return {};
+}
+
 // Removes every item of this product, whatever number it was stored for.
 std::expected<void, std::string> clear_all() {
   GError* raw = nullptr;
@@ -79,6 +106,7 @@ std::expected<std::optional<std::string>, std::string> SecretCredentialStore::re
 std::expected<void, std::string> SecretCredentialStore::store_secret(std::string_view mobile,
                                                                      std::string_view password) {
   std::lock_guard lock(mutex_);
+  if (auto usable = default_collection_usable(); !usable) return usable;
   // Only one password is ever remembered: a new number replaces the old one.
   if (auto cleared = clear_all(); !cleared) return cleared;
   const std::string account(mobile);
