@@ -51,16 +51,18 @@ int main(int argc, char** argv) {
   ServerProcess server({.db = dir.path() / "bench.db"});
   std::string token = sign_in(server, kOwnerMobile, kDemoPassword);
   DbPeek db(dir.path() / "bench.db");
-  std::string store = std::to_string(db.integer("SELECT store_id FROM users WHERE mobile = ?", {kOwnerMobile}));
+  std::string store =
+      std::to_string(db.integer("SELECT store_id FROM users WHERE mobile = ?", {kOwnerMobile}));
   std::int64_t member = db.integer("SELECT MIN(id) FROM members");
   std::int64_t service = db.integer("SELECT MIN(id) FROM products WHERE type = 2 AND store_id = ?", {store});
   std::int64_t other = db.integer("SELECT MAX(id) FROM products WHERE type = 2 AND store_id = ?", {store});
-  Envelope card = server.post("/api/store/card/form",
-                              {{"type", 1},
-                               {"name", "bench 10+5"},
-                               {"products", {{{"product_id", service}, {"number", 10}}, {{"product_id", other}, {"number", 5}}}},
-                               {"price", "300"}},
-                              token);
+  Envelope card = server.post(
+      "/api/store/card/form",
+      {{"type", 1},
+       {"name", "bench 10+5"},
+       {"products", {{{"product_id", service}, {"number", 10}}, {{"product_id", other}, {"number", 5}}}},
+       {"price", "300"}},
+      token);
   if (token.empty() || member == 0 || card.code != 0) {
     fmt::print(stderr, "demo data missing: {}\n{}\n", card.msg, server.log());
     return 1;
@@ -92,17 +94,18 @@ int main(int argc, char** argv) {
   std::vector<double> all;
   for (auto& list : latencies) all.insert(all.end(), list.begin(), list.end());
   std::sort(all.begin(), all.end());
-  fmt::print("card sale commit (count card, 2 services): {:.0f} commits/s  p50 {:.2f} ms  p99 {:.2f} ms  "
-             "({} commits, {} failed, {} client threads)\n",
-             static_cast<double>(all.size()) / elapsed, at(all, 0.50), at(all, 0.99), all.size(), failures.load(),
-             threads);
+  fmt::print(
+      "card sale commit (count card, 2 services): {:.0f} commits/s  p50 {:.2f} ms  p99 {:.2f} ms  "
+      "({} commits, {} failed, {} client threads)\n",
+      static_cast<double>(all.size()) / elapsed, at(all, 0.50), at(all, 0.99), all.size(), failures.load(),
+      threads);
 
   // Another member, holding exactly 200 cards.
   std::int64_t holder = db.integer("SELECT MAX(id) FROM members");
   httplib::Client client("127.0.0.1", server.port());
   for (int n = 0; n < 200; ++n)
-    client.Post("/api/store/deal/applyCard", auth, sale(holder, card_id, fmt::format("bench-holder-{:08}", n)).dump(),
-                "application/json");
+    client.Post("/api/store/deal/applyCard", auth,
+                sale(holder, card_id, fmt::format("bench-holder-{:08}", n)).dump(), "application/json");
   std::string list = nlohmann::json{{"member_id", holder}}.dump();
   std::vector<double> reads;
   std::size_t cards = 0;

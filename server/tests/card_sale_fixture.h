@@ -18,7 +18,9 @@ class CardSaleFixture : public DealFixture {
   nlohmann::json uses(std::int64_t product, std::int64_t number, int number_type = 1) const {
     return {{"product_id", product}, {"name", "x"}, {"number", number}, {"number_type", number_type}};
   }
-  nlohmann::json customer() const { return {{"id", member}, {"name", "测试会员"}, {"mobile", "13900000009"}}; }
+  nlohmann::json customer() const {
+    return {{"id", member}, {"name", "测试会员"}, {"mobile", "13900000009"}};
+  }
 
   // The counter's body: all three forms always travel.
   nlohmann::json sale(const std::string& mode, bool submit) const {
@@ -46,7 +48,8 @@ class CardSaleFixture : public DealFixture {
   }
   nlohmann::json add_uses(std::int64_t product, std::int64_t number, const std::string& received) const {
     nlohmann::json body = sale("3", true);
-    body["times_form"] = {{"price", received}, {"products", {{{"product_id", product}, {"name", "x"}, {"number", number}}}}};
+    body["times_form"] = {{"price", received},
+                          {"products", {{{"product_id", product}, {"name", "x"}, {"number", number}}}}};
     return body;
   }
   Envelope sell(const nlohmann::json& body, const std::string& as = {}) const {

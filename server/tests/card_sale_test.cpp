@@ -31,7 +31,10 @@ TEST_F(CardSaleTest, EachKindBecomesAHeldCard) {
               EXPECT_EQ(held["valid_time"], "");
             }},
            {"shared-count card",
-            {{"type", 2}, {"products", {uses(service, 2), uses(goods, 1)}}, {"products_count", 12}, {"price", "300"}},
+            {{"type", 2},
+             {"products", {uses(service, 2), uses(goods, 1)}},
+             {"products_count", 12},
+             {"price", "300"}},
             [&](const nlohmann::json& held) {
               EXPECT_EQ(held["current_number"], 12);
               EXPECT_EQ(held["origin_number"], 12);
@@ -39,7 +42,10 @@ TEST_F(CardSaleTest, EachKindBecomesAHeldCard) {
               EXPECT_EQ(held["products"].size(), 2u);
             }},
            {"time card",
-            {{"type", 4}, {"products", {uses(service, 0, 2), uses(goods, 3)}}, {"price", "199"}, {"valid_days", 30}},
+            {{"type", 4},
+             {"products", {uses(service, 0, 2), uses(goods, 3)}},
+             {"price", "199"},
+             {"valid_days", 30}},
             [&](const nlohmann::json& held) {
               EXPECT_EQ(held["valid_type"], 2);
               EXPECT_EQ(held["valid_from"], today());
@@ -69,8 +75,12 @@ TEST_F(CardSaleTest, EachKindBecomesAHeldCard) {
   EXPECT_EQ(member_value("balance"), balance_before);
 
   // A stored-value card is money on the balance, paid and given apart, and its grade.
-  std::int64_t stored = make_card({{"type", 3}, {"name", "储值1000"}, {"charge_money", "1000"}, {"gift_money", "100"},
-                                   {"grade_id", gold}, {"price", "1000"}});
+  std::int64_t stored = make_card({{"type", 3},
+                                   {"name", "储值1000"},
+                                   {"charge_money", "1000"},
+                                   {"gift_money", "100"},
+                                   {"grade_id", gold},
+                                   {"price", "1000"}});
   std::int64_t recharged = member_value("total_recharge_amount");
   Envelope sold = sell(card_sale(stored, "1000"));
   ASSERT_EQ(sold.code, 0) << sold.msg;
@@ -83,7 +93,8 @@ TEST_F(CardSaleTest, EachKindBecomesAHeldCard) {
   EXPECT_EQ(held_cards().size(), 3u);  // its money is the balance, not a card of its own
   Envelope templates = server.post("/api/store/card/list", {{"type", 3}}, token);
   EXPECT_EQ(templates.data["list"][0]["sales_count"], 1);
-  EXPECT_EQ(server.post("/api/store/card/destroy", {{"id", stored}}, token).msg, "该卡项已售出 1 张，不能删除");
+  EXPECT_EQ(server.post("/api/store/card/destroy", {{"id", stored}}, token).msg,
+            "该卡项已售出 1 张，不能删除");
 }
 
 TEST_F(CardSaleTest, TopUpAndExtraUses) {
@@ -98,7 +109,9 @@ TEST_F(CardSaleTest, TopUpAndExtraUses) {
   EXPECT_EQ(member_value("balance"), 3000 + 50000);
   EXPECT_EQ(db.integer("SELECT amount FROM member_balance_logs WHERE kind = 'recharge'"), 45000);
   EXPECT_EQ(db.integer("SELECT amount FROM member_balance_logs WHERE kind = 'recharge_gift'"), 5000);
-  EXPECT_EQ(server.post("/api/store/order/detail", {{"id", topped.data["order_id"]}}, token).data["type_name"], "充值");
+  EXPECT_EQ(
+      server.post("/api/store/order/detail", {{"id", topped.data["order_id"]}}, token).data["type_name"],
+      "充值");
   EXPECT_EQ(sell(top_up("100", "120")).msg, "实收金额不能大于充值金额");
   EXPECT_EQ(sell(top_up("", "120")).msg, "请输入充值金额和实收金额");
 
@@ -129,9 +142,14 @@ TEST_F(CardSaleTest, TopUpAndExtraUses) {
 
 TEST_F(CardSaleTest, RefundTakesBackWhatTheSaleGave) {
   std::int64_t gold = db.integer("SELECT id FROM member_grade WHERE name = '金卡会员'");
-  std::int64_t count = make_card({{"type", 1}, {"name", "剪发5次"}, {"products", {uses(service, 5)}}, {"price", "200"}});
-  std::int64_t stored = make_card({{"type", 3}, {"name", "储值500"}, {"charge_money", "500"}, {"gift_money", "50"},
-                                   {"grade_id", gold}, {"price", "500"}});
+  std::int64_t count =
+      make_card({{"type", 1}, {"name", "剪发5次"}, {"products", {uses(service, 5)}}, {"price", "200"}});
+  std::int64_t stored = make_card({{"type", 3},
+                                   {"name", "储值500"},
+                                   {"charge_money", "500"},
+                                   {"gift_money", "50"},
+                                   {"grade_id", gold},
+                                   {"price", "500"}});
   struct Case {
     std::string name;
     nlohmann::json sale;
@@ -161,8 +179,9 @@ TEST_F(CardSaleTest, RefundTakesBackWhatTheSaleGave) {
   Envelope used = sell(card_sale(count, "200"));
   std::int64_t card = held_cards()[0]["id"];
   db.exec("UPDATE held_card_items SET current_number = 4 WHERE held_card_id = " + std::to_string(card));
-  db.exec("INSERT INTO held_card_logs (held_card_id, store_id, kind, amount, number_after, created_at) VALUES (" +
-          std::to_string(card) + ", " + std::to_string(store_id) + ", 'use', -1, 4, 0)");
+  db.exec(
+      "INSERT INTO held_card_logs (held_card_id, store_id, kind, amount, number_after, created_at) VALUES (" +
+      std::to_string(card) + ", " + std::to_string(store_id) + ", 'use', -1, 4, 0)");
   EXPECT_EQ(refund(used.data["order_id"]).msg, "「剪发5次」已使用，不能退单");
   EXPECT_EQ(held_cards()[0]["products"][0]["current_number"], 4);
 
@@ -174,7 +193,10 @@ TEST_F(CardSaleTest, RefundTakesBackWhatTheSaleGave) {
 }
 
 TEST_F(CardSaleTest, ValidityDays) {
-  std::int64_t day = make_card({{"type", 4}, {"name", "日卡"}, {"products", {uses(service, 0, 2)}}, {"price", "10"},
+  std::int64_t day = make_card({{"type", 4},
+                                {"name", "日卡"},
+                                {"products", {uses(service, 0, 2)}},
+                                {"price", "10"},
                                 {"valid_days", 1}});
   ASSERT_EQ(sell(card_sale(day, "10")).code, 0);
   nlohmann::json held = held_cards()[0];

@@ -83,12 +83,17 @@ TEST_F(GradeTest, LinkedItemsAreWhatTheDealDiscounts) {
   std::int64_t id = row["id"];
   Envelope detail = server.post("/api/store/member/grade/detail", {{"id", id}}, token);
   ASSERT_EQ(detail.code, 0) << detail.msg;
-  EXPECT_EQ(detail.data["link_service_ids"], nlohmann::json::parse(fmt::format(R"([{{"product_id":{},"name":"测试剪发"}}])", service)));
+  EXPECT_EQ(detail.data["link_service_ids"],
+            nlohmann::json::parse(fmt::format(R"([{{"product_id":{},"name":"测试剪发"}}])", service)));
   EXPECT_EQ(detail.data["link_product_ids"][0]["product_id"], goods);
 
   // Only the service stays linked: the goods' member price aside, the grade
   // now discounts the service line alone.
-  ASSERT_EQ(save({{"id", id}, {"name", "洗护8折"}, {"has_discount", 1}, {"discount", "8"}, {"item_limit", 1},
+  ASSERT_EQ(save({{"id", id},
+                  {"name", "洗护8折"},
+                  {"has_discount", 1},
+                  {"discount", "8"},
+                  {"item_limit", 1},
                   {"product_ids", {service}}})
                 .code,
             0);
@@ -101,12 +106,18 @@ TEST_F(GradeTest, LinkedItemsAreWhatTheDealDiscounts) {
   EXPECT_EQ(find("洗护8折")["members_count"], 1);
 
   // All items: the links go, and both lines are discounted.
-  ASSERT_EQ(save({{"id", id}, {"name", "洗护8折"}, {"has_discount", 1}, {"discount", "8"}, {"item_limit", 0},
+  ASSERT_EQ(save({{"id", id},
+                  {"name", "洗护8折"},
+                  {"has_discount", 1},
+                  {"discount", "8"},
+                  {"item_limit", 0},
                   {"product_ids", {service}}})
                 .code,
             0);
   EXPECT_EQ(db.integer(fmt::format("SELECT COUNT(*) FROM member_grade_items WHERE grade_id = {}", id)), 0);
-  priced = deal({{"member", member_ref("30.00")}, {"products", {line(service, 1), line(scarce, 1)}}, {"submit", false}});
+  priced = deal({{"member", member_ref("30.00")},
+                 {"products", {line(service, 1), line(scarce, 1)}},
+                 {"submit", false}});
   EXPECT_EQ(priced.data["grade_discount_price"], "14.00");
 }
 
@@ -118,11 +129,12 @@ TEST_F(GradeTest, AGradeInUseIsNotDeleted) {
   EXPECT_EQ(held.msg, "该等级下还有 1 位会员，请先调整他们的等级");
 
   db.exec(fmt::format("UPDATE members SET grade_id = NULL WHERE id = {}", member));
-  Envelope card = server.post("/api/store/card/form",
-                              {{"type", 3}, {"name", "储值"}, {"charge_money", "100"}, {"grade_id", id}, {"price", "100"}},
-                              token);
+  Envelope card = server.post(
+      "/api/store/card/form",
+      {{"type", 3}, {"name", "储值"}, {"charge_money", "100"}, {"grade_id", id}, {"price", "100"}}, token);
   ASSERT_EQ(card.code, 0) << card.msg;
-  EXPECT_EQ(server.post("/api/store/member/grade/destroy", {{"id", id}}, token).msg, "该等级已被储值卡项使用，不能删除");
+  EXPECT_EQ(server.post("/api/store/member/grade/destroy", {{"id", id}}, token).msg,
+            "该等级已被储值卡项使用，不能删除");
 
   ASSERT_EQ(server.post("/api/store/card/destroy", {{"id", card.data["id"]}}, token).code, 0);
   EXPECT_EQ(server.post("/api/store/member/grade/destroy", {{"id", id}}, token).code, 0);

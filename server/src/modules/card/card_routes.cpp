@@ -28,7 +28,7 @@ std::string like_words(std::string_view words) {
 
 // The covered services of the listed templates, by template id.
 std::expected<std::map<std::int64_t, nlohmann::json>, std::string> items_of(db::Database& db,
-                                                                             const db::Rows& rows) {
+                                                                            const db::Rows& rows) {
   std::map<std::int64_t, nlohmann::json> items;
   if (rows.empty()) return items;
   std::string marks;
@@ -40,7 +40,8 @@ std::expected<std::map<std::int64_t, nlohmann::json>, std::string> items_of(db::
   }
   auto found = db.query(
       "SELECT i.card_id, i.product_id, p.name, i.number, i.number_type FROM card_template_items i "
-      "JOIN products p ON p.id = i.product_id WHERE i.card_id IN (" + marks + ") ORDER BY i.card_id, i.sort",
+      "JOIN products p ON p.id = i.product_id WHERE i.card_id IN (" +
+          marks + ") ORDER BY i.card_id, i.sort",
       ids);
   if (!found) return std::unexpected(found.error());
   for (const db::Row& i : *found)
@@ -73,7 +74,8 @@ http::ApiResult card_list(Services& services, http::RequestContext& ctx) {
   params.emplace_back(paging.size);
   params.emplace_back(paging.offset());
   auto rows = services.db.query(
-      "SELECT t.*, (SELECT COUNT(*) FROM held_cards c WHERE c.card_id = t.id AND c.status = 0) AS sales_count" +
+      "SELECT t.*, (SELECT COUNT(*) FROM held_cards c WHERE c.card_id = t.id AND c.status = 0) AS "
+      "sales_count" +
           where + " ORDER BY t.sort, t.id LIMIT ? OFFSET ?",
       params);
   if (!rows) return http::internal_error(rows.error());
@@ -82,23 +84,24 @@ http::ApiResult card_list(Services& services, http::RequestContext& ctx) {
   nlohmann::json list = nlohmann::json::array();
   for (const db::Row& t : *rows) {
     std::int64_t id = t.integer("id");
-    list.push_back({{"id", id},
-                    {"type", t.integer("type")},
-                    {"type_name", card::kind_name(t.integer("type"))},
-                    {"name", t.text("name")},
-                    {"products", (*items)[id]},
-                    {"products_count", t.integer("products_count")},
-                    {"charge_money", core::format_yuan(t.integer("charge_money"))},
-                    {"gift_money", core::format_yuan(t.integer("gift_money"))},
-                    {"total_money", core::format_yuan(t.integer("charge_money") + t.integer("gift_money"))},
-                    {"grade_id", t.is_null("grade_id") ? nlohmann::json() : nlohmann::json(t.integer("grade_id"))},
-                    {"price", core::format_yuan(t.integer("price"))},
-                    {"valid_type", t.integer("valid_type")},
-                    {"valid_days", t.integer("valid_days")},
-                    {"remark", t.text("remark")},
-                    {"sort", t.integer("sort")},
-                    {"sales_count", t.integer("sales_count")},
-                    {"created_at", core::format_time(t.integer("created_at"))}});
+    list.push_back(
+        {{"id", id},
+         {"type", t.integer("type")},
+         {"type_name", card::kind_name(t.integer("type"))},
+         {"name", t.text("name")},
+         {"products", (*items)[id]},
+         {"products_count", t.integer("products_count")},
+         {"charge_money", core::format_yuan(t.integer("charge_money"))},
+         {"gift_money", core::format_yuan(t.integer("gift_money"))},
+         {"total_money", core::format_yuan(t.integer("charge_money") + t.integer("gift_money"))},
+         {"grade_id", t.is_null("grade_id") ? nlohmann::json() : nlohmann::json(t.integer("grade_id"))},
+         {"price", core::format_yuan(t.integer("price"))},
+         {"valid_type", t.integer("valid_type")},
+         {"valid_days", t.integer("valid_days")},
+         {"remark", t.text("remark")},
+         {"sort", t.integer("sort")},
+         {"sales_count", t.integer("sales_count")},
+         {"created_at", core::format_time(t.integer("created_at"))}});
   }
   return nlohmann::json{{"list", std::move(list)}, {"total", (*total)->integer("n")}};
 }
@@ -124,8 +127,9 @@ http::ApiResult card_destroy(Services& services, http::RequestContext& ctx) {
   if (auto e = f.error()) return std::unexpected(*e);
   std::optional<http::ApiError> refusal;
   auto done = services.db.transaction([&](db::Database& tx) -> std::expected<void, std::string> {
-    auto found = tx.query_one("SELECT id FROM card_templates WHERE id = ? AND store_id = ? AND deleted_at IS NULL",
-                              {id, ctx.caller().store_id});
+    auto found =
+        tx.query_one("SELECT id FROM card_templates WHERE id = ? AND store_id = ? AND deleted_at IS NULL",
+                     {id, ctx.caller().store_id});
     if (!found) return std::unexpected(found.error());
     if (!*found) {
       refusal = http::ApiError{http::kNotFound, kCardMissing};

@@ -18,8 +18,9 @@ namespace {
 constexpr std::int64_t kMaxUses = 99999;
 constexpr std::int64_t kMaxDays = 36500;
 
-std::expected<std::vector<TemplateItem>, http::ApiError> read_items(db::Database& db, const nlohmann::json& body,
-                                                                    int kind, std::int64_t store_id) {
+std::expected<std::vector<TemplateItem>, http::ApiError> read_items(db::Database& db,
+                                                                    const nlohmann::json& body, int kind,
+                                                                    std::int64_t store_id) {
   std::vector<TemplateItem> items;
   if (kind == kStoredValue) return items;
   const nlohmann::json& list = body.value("products", nlohmann::json::array());
@@ -41,8 +42,9 @@ std::expected<std::vector<TemplateItem>, http::ApiError> read_items(db::Database
       if (item.number < 1) return http::bad_request("卡项内容的次数至少为 1");
       if (item.number > kMaxUses) return http::bad_request("卡项内容的次数不能超过 99999");
     }
-    auto product = db.query_one("SELECT name FROM products WHERE id = ? AND store_id = ? AND deleted_at IS NULL",
-                                {item.product_id, store_id});
+    auto product =
+        db.query_one("SELECT name FROM products WHERE id = ? AND store_id = ? AND deleted_at IS NULL",
+                     {item.product_id, store_id});
     if (!product) return http::internal_error(product.error());
     if (!*product) return http::bad_request("所选卡项内容不存在");
     item.name = (*product)->text("name");
@@ -65,8 +67,9 @@ std::expected<void, http::ApiError> read_stored_value(db::Database& db, const nl
   std::optional<std::int64_t> grade = f.optional_integer("grade_id");
   if (auto e = f.error()) return std::unexpected(*e);
   if (grade && *grade > 0) {
-    auto found = db.query_one("SELECT id FROM member_grade WHERE id = ? AND brand_id = ? AND deleted_at IS NULL",
-                              {*grade, brand_id});
+    auto found =
+        db.query_one("SELECT id FROM member_grade WHERE id = ? AND brand_id = ? AND deleted_at IS NULL",
+                     {*grade, brand_id});
     if (!found) return http::internal_error(found.error());
     if (!*found) return http::bad_request("会员等级不存在");
     card.grade_id = grade;
@@ -137,18 +140,21 @@ std::expected<std::int64_t, std::string> insert_card_template(db::Database& db, 
   std::int64_t id = 0;
   auto done = db.transaction([&](db::Database& tx) -> std::expected<void, std::string> {
     auto rows = tx.query(
-        "INSERT INTO card_templates (store_id, type, name, products_count, charge_money, gift_money, grade_id, "
-        "price, valid_type, valid_days, remark, sort, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+        "INSERT INTO card_templates (store_id, type, name, products_count, charge_money, gift_money, "
+        "grade_id, "
+        "price, valid_type, valid_days, remark, sort, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+        "?, ?) "
         "RETURNING id",
-        {store_id, std::int64_t{card.type}, card.name, card.products_count, card.charge_money, card.gift_money,
-         card.grade_id ? db::Value{*card.grade_id} : db::Value{}, card.price, std::int64_t{card.valid_type},
-         card.valid_days, card.remark, card.sort, core::now_ms()});
+        {store_id, std::int64_t{card.type}, card.name, card.products_count, card.charge_money,
+         card.gift_money, card.grade_id ? db::Value{*card.grade_id} : db::Value{}, card.price,
+         std::int64_t{card.valid_type}, card.valid_days, card.remark, card.sort, core::now_ms()});
     if (!rows) return std::unexpected(rows.error());
     id = rows->front().integer("id");
     std::int64_t sort = 0;
     for (const TemplateItem& item : card.items) {
       auto r = tx.query(
-          "INSERT INTO card_template_items (card_id, product_id, number, number_type, sort) VALUES (?, ?, ?, ?, ?)",
+          "INSERT INTO card_template_items (card_id, product_id, number, number_type, sort) VALUES (?, ?, ?, "
+          "?, ?)",
           {id, item.product_id, item.number, std::int64_t{item.number_type}, sort++});
       if (!r) return std::unexpected(r.error());
     }

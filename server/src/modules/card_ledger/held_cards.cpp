@@ -9,7 +9,9 @@ namespace tolvane::card_ledger {
 
 namespace {
 
-db::Value maybe(const std::optional<std::int64_t>& v) { return v ? db::Value{*v} : db::Value{}; }
+db::Value maybe(const std::optional<std::int64_t>& v) {
+  return v ? db::Value{*v} : db::Value{};
+}
 
 std::expected<void, std::string> log(db::Database& tx, std::int64_t card, std::optional<std::int64_t> item,
                                      std::int64_t store_id, std::int64_t user_id, std::int64_t order_id,
@@ -37,7 +39,8 @@ std::expected<std::int64_t, std::string> open_card(db::Database& tx, const OpenC
   std::string until = c.valid_type == card::kValidDays ? local_day(c.now_ms, c.valid_days - 1) : "";
   auto rows = tx.query(
       "INSERT INTO held_cards (brand_id, store_id, member_id, card_id, order_id, type, name, origin_number, "
-      "current_number, charge_money, gift_money, grade_id, grade_before, valid_type, valid_from, valid_until, "
+      "current_number, charge_money, gift_money, grade_id, grade_before, valid_type, valid_from, "
+      "valid_until, "
       "status, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?) RETURNING id",
       {c.brand_id, c.store_id, c.member_id, maybe(c.card_id), c.order_id, std::int64_t{c.type}, c.name,
        c.shared_uses, c.shared_uses, c.charge_money, c.gift_money, maybe(c.grade_id), maybe(c.grade_before),
@@ -52,7 +55,8 @@ std::expected<std::int64_t, std::string> open_card(db::Database& tx, const OpenC
   std::int64_t sort = 0;
   for (const OpenedItem& item : c.items) {
     // On a shared-count card the item's number is its deduction, not uses.
-    std::int64_t uses = c.type == card::kSharedCount || item.number_type == card::kUnlimited ? 0 : item.number;
+    std::int64_t uses =
+        c.type == card::kSharedCount || item.number_type == card::kUnlimited ? 0 : item.number;
     auto added = tx.query(
         "INSERT INTO held_card_items (held_card_id, product_id, name, number_type, origin_number, "
         "current_number, sort) VALUES (?, ?, ?, ?, ?, ?, ?) RETURNING id",
@@ -60,8 +64,8 @@ std::expected<std::int64_t, std::string> open_card(db::Database& tx, const OpenC
          c.type == card::kSharedCount ? item.number : uses, uses, sort++});
     if (!added) return std::unexpected(added.error());
     if (uses > 0)
-      if (auto r = log(tx, id, added->front().integer("id"), c.store_id, c.user_id, c.order_id, c.log_kind, uses,
-                       uses, c.now_ms);
+      if (auto r = log(tx, id, added->front().integer("id"), c.store_id, c.user_id, c.order_id, c.log_kind,
+                       uses, uses, c.now_ms);
           !r)
         return std::unexpected(r.error());
   }
@@ -69,7 +73,8 @@ std::expected<std::int64_t, std::string> open_card(db::Database& tx, const OpenC
 }
 
 std::expected<std::expected<std::vector<ReversedCard>, std::string>, std::string> take_back_cards(
-    db::Database& tx, std::int64_t order_id, std::int64_t store_id, std::int64_t user_id, std::int64_t now_ms) {
+    db::Database& tx, std::int64_t order_id, std::int64_t store_id, std::int64_t user_id,
+    std::int64_t now_ms) {
   using Taken = std::expected<std::vector<ReversedCard>, std::string>;
   std::vector<ReversedCard> reversed;
   auto cards = tx.query("SELECT * FROM held_cards WHERE order_id = ? AND status = 0 ORDER BY id", {order_id});
@@ -94,8 +99,8 @@ std::expected<std::expected<std::vector<ReversedCard>, std::string>, std::string
     auto marked = tx.query("UPDATE held_cards SET status = 1, current_number = 0 WHERE id = ?", {id});
     if (!marked) return std::unexpected(marked.error());
     if (c.integer("current_number") > 0)
-      if (auto r = log(tx, id, std::nullopt, store_id, user_id, order_id, "refund", -c.integer("current_number"), 0,
-                       now_ms);
+      if (auto r = log(tx, id, std::nullopt, store_id, user_id, order_id, "refund",
+                       -c.integer("current_number"), 0, now_ms);
           !r)
         return std::unexpected(r.error());
     auto items = tx.query(
@@ -104,8 +109,8 @@ std::expected<std::expected<std::vector<ReversedCard>, std::string>, std::string
         {id});
     if (!items) return std::unexpected(items.error());
     for (const db::Row& i : *items)
-      if (auto r = log(tx, id, i.integer("id"), store_id, user_id, order_id, "refund", -i.integer("origin_number"),
-                       0, now_ms);
+      if (auto r = log(tx, id, i.integer("id"), store_id, user_id, order_id, "refund",
+                       -i.integer("origin_number"), 0, now_ms);
           !r)
         return std::unexpected(r.error());
     ReversedCard back;
@@ -153,20 +158,21 @@ std::expected<nlohmann::json, std::string> held_card_list(db::Database& db, std:
     bool finished = type == card::kSharedCount ? c.integer("current_number") <= 0 : !any_left[id];
     bool forever = c.integer("valid_type") == card::kValidForever;
     bool valid = forever || (c.text("valid_from") <= today && today <= c.text("valid_until"));
-    list.push_back({{"id", id},
-                    {"card_id", c.is_null("card_id") ? nlohmann::json() : nlohmann::json(c.integer("card_id"))},
-                    {"name", c.text("name")},
-                    {"type", type},
-                    {"type_name", card::kind_name(type)},
-                    {"products", by_card.contains(id) ? by_card[id] : nlohmann::json::array()},
-                    {"origin_number", c.integer("origin_number")},
-                    {"current_number", c.integer("current_number")},
-                    {"finished", finished ? 1 : 0},
-                    {"valid", valid ? 1 : 0},
-                    {"valid_type", c.integer("valid_type")},
-                    {"valid_from", c.text("valid_from")},
-                    {"valid_time", forever ? "" : c.text("valid_until")},
-                    {"created_at", core::format_time(c.integer("created_at"))}});
+    list.push_back(
+        {{"id", id},
+         {"card_id", c.is_null("card_id") ? nlohmann::json() : nlohmann::json(c.integer("card_id"))},
+         {"name", c.text("name")},
+         {"type", type},
+         {"type_name", card::kind_name(type)},
+         {"products", by_card.contains(id) ? by_card[id] : nlohmann::json::array()},
+         {"origin_number", c.integer("origin_number")},
+         {"current_number", c.integer("current_number")},
+         {"finished", finished ? 1 : 0},
+         {"valid", valid ? 1 : 0},
+         {"valid_type", c.integer("valid_type")},
+         {"valid_from", c.text("valid_from")},
+         {"valid_time", forever ? "" : c.text("valid_until")},
+         {"created_at", core::format_time(c.integer("created_at"))}});
   }
   // Uses brought in by the member import hold no card of their own; they
   // show as one count card, valid for ever, after the cards sold here.
@@ -187,10 +193,20 @@ std::expected<nlohmann::json, std::string> held_card_list(db::Database& db, std:
                        {"origin_number", i.integer("times")},
                        {"current_number", i.integer("remaining")}});
     }
-    list.push_back({{"id", 0}, {"card_id", nullptr}, {"name", "导入次卡"}, {"type", card::kCount},
-                    {"type_name", card::kind_name(card::kCount)}, {"products", std::move(items)},
-                    {"origin_number", 0}, {"current_number", 0}, {"finished", left ? 0 : 1}, {"valid", 1},
-                    {"valid_type", card::kValidForever}, {"valid_from", ""}, {"valid_time", ""}, {"created_at", ""}});
+    list.push_back({{"id", 0},
+                    {"card_id", nullptr},
+                    {"name", "导入次卡"},
+                    {"type", card::kCount},
+                    {"type_name", card::kind_name(card::kCount)},
+                    {"products", std::move(items)},
+                    {"origin_number", 0},
+                    {"current_number", 0},
+                    {"finished", left ? 0 : 1},
+                    {"valid", 1},
+                    {"valid_type", card::kValidForever},
+                    {"valid_from", ""},
+                    {"valid_time", ""},
+                    {"created_at", ""}});
   }
   return list;
 }

@@ -17,7 +17,7 @@ namespace tolvane::card_ledger {
 struct OpenedItem {
   std::int64_t product_id = 0;
   std::string name;
-  int number_type = 1;     // 2: unlimited uses
+  int number_type = 1;      // 2: unlimited uses
   std::int64_t number = 0;  // uses bought, or uses taken per use on a shared-count card
 };
 
@@ -26,7 +26,7 @@ struct OpenCard {
   std::optional<std::int64_t> card_id;  // the template; none for extra uses
   int type = 1;
   std::string name;
-  std::int64_t shared_uses = 0;                // kind 2
+  std::int64_t shared_uses = 0;                   // kind 2
   std::int64_t charge_money = 0, gift_money = 0;  // kind 3, for the record
   std::optional<std::int64_t> grade_id, grade_before;
   int valid_type = 1;
@@ -53,7 +53,8 @@ struct ReversedCard {
 // Takes back every card the order opened, all or nothing: a refusal text
 // (as the inner error) when any of them has been used since.
 std::expected<std::expected<std::vector<ReversedCard>, std::string>, std::string> take_back_cards(
-    db::Database& tx, std::int64_t order_id, std::int64_t store_id, std::int64_t user_id, std::int64_t now_ms);
+    db::Database& tx, std::int64_t order_id, std::int64_t store_id, std::int64_t user_id,
+    std::int64_t now_ms);
 
 // The member's held cards as the profile and the counter read them, newest
 // first; refunded cards and stored-value cards (their money is the balance)

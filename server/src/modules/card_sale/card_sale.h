@@ -30,8 +30,8 @@ struct Customer {
 
 struct PricedSale {
   Customer customer;
-  std::optional<card::CardTemplate> card;        // mode 1
-  std::vector<card_ledger::OpenedItem> uses;     // mode 3
+  std::optional<card::CardTemplate> card;     // mode 1
+  std::vector<card_ledger::OpenedItem> uses;  // mode 3
   std::string line_name;
   std::int64_t line_id = 1;
   int line_type = 3;

@@ -55,7 +55,8 @@ struct Booking {
     o.total_original_price = sale.price;
     o.pay_amount = sale.price;
     if (request.common.payment_id) {
-      auto type = tx.query_one("SELECT id, name FROM payment_types WHERE id = ?", {*request.common.payment_id});
+      auto type =
+          tx.query_one("SELECT id, name FROM payment_types WHERE id = ?", {*request.common.payment_id});
       if (!type) return std::unexpected(type.error());
       if (!*type) return refuse("收款方式不存在");
       o.payment_id = request.common.payment_id;
@@ -76,20 +77,24 @@ struct Booking {
   // Money put on the balance: what was paid counts as a recharge, the rest
   // is a gift, each its own movement so reports tell them apart.
   std::expected<void, std::string> credit(std::int64_t member_id, std::int64_t paid, std::int64_t gift,
-                                          const char* paid_kind, const char* gift_kind, std::int64_t order_id) {
+                                          const char* paid_kind, const char* gift_kind,
+                                          std::int64_t order_id) {
     std::string remark = fmt::format("订单 {}", order_id);
     if (paid > 0)
-      if (auto r = member::add_balance(tx, member_id, caller.store_id, caller.user_id, paid, paid_kind, remark); !r)
+      if (auto r =
+              member::add_balance(tx, member_id, caller.store_id, caller.user_id, paid, paid_kind, remark);
+          !r)
         return r;
     if (gift > 0)
-      if (auto r =
-              member::add_balance(tx, member_id, caller.store_id, caller.user_id, gift, gift_kind, remark, false);
+      if (auto r = member::add_balance(tx, member_id, caller.store_id, caller.user_id, gift, gift_kind,
+                                       remark, false);
           !r)
         return r;
     return {};
   }
 
-  std::expected<void, std::string> open(const PricedSale& sale, std::int64_t member_id, std::int64_t order_id) {
+  std::expected<void, std::string> open(const PricedSale& sale, std::int64_t member_id,
+                                        std::int64_t order_id) {
     card_ledger::OpenCard c;
     c.brand_id = caller.brand_id;
     c.store_id = caller.store_id;
@@ -114,7 +119,8 @@ struct Booking {
     c.gift_money = t.gift_money;
     c.valid_type = t.valid_type;
     c.valid_days = t.valid_days;
-    for (const card::TemplateItem& i : t.items) c.items.push_back({i.product_id, i.name, i.number_type, i.number});
+    for (const card::TemplateItem& i : t.items)
+      c.items.push_back({i.product_id, i.name, i.number_type, i.number});
     if (t.type == card::kStoredValue && t.grade_id) {
       c.grade_id = t.grade_id;
       c.grade_before = sale.customer.grade_id;
@@ -132,14 +138,17 @@ struct Booking {
     if (!order_id) return std::unexpected(order_id.error());
     if (request.mode == Mode::kTopUp) {
       std::int64_t paid = std::min(sale.price, sale.original_price);
-      if (auto r = credit(*member_id, paid, sale.original_price - paid, "recharge", "recharge_gift", *order_id); !r)
+      if (auto r =
+              credit(*member_id, paid, sale.original_price - paid, "recharge", "recharge_gift", *order_id);
+          !r)
         return std::unexpected(r.error());
     } else if (auto r = open(sale, *member_id, *order_id); !r) {
       return std::unexpected(r.error());
     }
     if (!request.booking_key.empty()) {
       auto r = tx.query(
-          "INSERT INTO card_sale_bookings (store_id, booking_key, request_hash, order_id) VALUES (?, ?, ?, ?)",
+          "INSERT INTO card_sale_bookings (store_id, booking_key, request_hash, order_id) VALUES (?, ?, ?, "
+          "?)",
           {caller.store_id, request.booking_key, request.fingerprint, *order_id});
       if (!r) return std::unexpected(r.error());
     }

@@ -21,7 +21,8 @@ std::expected<Customer, http::ApiError> find_customer(db::Database& db, const ht
     row = **found;
   } else if (!common.member_mobile.empty()) {
     auto found = db.query_one(
-        "SELECT id, name, mobile, avatar, balance, grade_id FROM members WHERE brand_id = ? AND mobile = ? AND "
+        "SELECT id, name, mobile, avatar, balance, grade_id FROM members WHERE brand_id = ? AND mobile = ? "
+        "AND "
         "deleted_at IS NULL",
         {caller.brand_id, common.member_mobile});
     if (!found) return http::internal_error(found.error());
@@ -75,9 +76,9 @@ std::expected<PricedSale, http::ApiError> price_card_sale(db::Database& db, cons
       break;
     case Mode::kAddUses:
       for (const AddedUses& u : r.uses) {
-        auto product = db.query_one(
-            "SELECT name FROM products WHERE id = ? AND store_id = ? AND deleted_at IS NULL",
-            {u.product_id, caller.store_id});
+        auto product =
+            db.query_one("SELECT name FROM products WHERE id = ? AND store_id = ? AND deleted_at IS NULL",
+                         {u.product_id, caller.store_id});
         if (!product) return http::internal_error(product.error());
         if (!*product) return http::bad_request("所选充值项目不存在");
         for (const card_ledger::OpenedItem& seen : sale.uses)
@@ -95,7 +96,9 @@ nlohmann::json card_sale_result(const PricedSale& sale, std::optional<std::int64
   std::string zero = core::format_yuan(0);
   std::string price = core::format_yuan(sale.price);
   const Customer& c = sale.customer;
-  nlohmann::json member{{"name", c.name}, {"mobile", c.mobile.empty() ? "-" : c.mobile}, {"avatar", c.avatar},
+  nlohmann::json member{{"name", c.name},
+                        {"mobile", c.mobile.empty() ? "-" : c.mobile},
+                        {"avatar", c.avatar},
                         {"balance", core::format_yuan(c.balance)}};
   if (c.id) member["id"] = *c.id;
   nlohmann::json result{

@@ -17,7 +17,9 @@ constexpr const char* kBalanceSpent = "会员余额已使用，余额不足以�
 
 using StepResult = std::expected<std::optional<http::ApiError>, std::string>;
 
-http::ApiError refused(std::string msg) { return http::ApiError{http::kBadRequest, std::move(msg)}; }
+http::ApiError refused(std::string msg) {
+  return http::ApiError{http::kBadRequest, std::move(msg)};
+}
 
 StepResult take_back_top_up(db::Database& tx, const http::Caller& caller, const order::RefundedOrder& o) {
   auto line = tx.query_one("SELECT price, original_price FROM order_card_lines WHERE order_id = ?", {o.id});
@@ -25,8 +27,8 @@ StepResult take_back_top_up(db::Database& tx, const http::Caller& caller, const 
   if (!*line || !o.member_id) return std::nullopt;
   std::int64_t credited = (*line)->integer("original_price");
   std::int64_t paid = std::min((*line)->integer("price"), credited);
-  auto taken = member::take_back_balance(tx, *o.member_id, caller.store_id, caller.user_id, credited, paid, "refund",
-                                         fmt::format("退单 {}", o.order_number));
+  auto taken = member::take_back_balance(tx, *o.member_id, caller.store_id, caller.user_id, credited, paid,
+                                         "refund", fmt::format("退单 {}", o.order_number));
   if (!taken) return std::unexpected(taken.error());
   if (!*taken) return refused(kBalanceSpent);
   return std::nullopt;
@@ -61,9 +63,8 @@ void register_card_sale_refunds() {
   order::register_refund_step(order::kTypeTopUp,
                               [](db::Database& tx, const http::Caller& caller, const order::RefundedOrder& o,
                                  std::int64_t) { return take_back_top_up(tx, caller, o); });
-  auto cards = [](db::Database& tx, const http::Caller& caller, const order::RefundedOrder& o, std::int64_t now_ms) {
-    return take_back_cards(tx, caller, o, now_ms);
-  };
+  auto cards = [](db::Database& tx, const http::Caller& caller, const order::RefundedOrder& o,
+                  std::int64_t now_ms) { return take_back_cards(tx, caller, o, now_ms); };
   order::register_refund_step(order::kTypeCardSale, cards);
   order::register_refund_step(order::kTypeAddUses, cards);
 }

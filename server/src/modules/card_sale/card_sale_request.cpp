@@ -37,7 +37,8 @@ std::expected<void, http::ApiError> read_uses(const nlohmann::json& form, CardSa
 bool is_booking_key(const std::string& key) {
   if (key.size() < 16 || key.size() > 64) return false;
   for (char c : key)
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-')) return false;
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-'))
+      return false;
   return true;
 }
 
@@ -53,15 +54,22 @@ std::expected<CardSaleRequest, http::ApiError> read_card_sale_request(const nloh
   if (!base) return std::unexpected(base.error());
   CardSaleRequest r;
   r.common = std::move(*base);
-  std::string mode = body.value("type", nlohmann::json("1")).is_string() ? body.value("type", std::string("1"))
-                                                                           : body.value("type", nlohmann::json(1)).dump();
-  if (mode == "1") r.mode = Mode::kCard;
-  else if (mode == "2") r.mode = Mode::kTopUp;
-  else if (mode == "3") r.mode = Mode::kAddUses;
-  else return http::bad_request("办卡类型不正确");
+  std::string mode = body.value("type", nlohmann::json("1")).is_string()
+                         ? body.value("type", std::string("1"))
+                         : body.value("type", nlohmann::json(1)).dump();
+  if (mode == "1")
+    r.mode = Mode::kCard;
+  else if (mode == "2")
+    r.mode = Mode::kTopUp;
+  else if (mode == "3")
+    r.mode = Mode::kAddUses;
+  else
+    return http::bad_request("办卡类型不正确");
 
-  nlohmann::json fingerprint{{"type", mode}, {"member", r.common.member_id.value_or(0)},
-                             {"mobile", r.common.member_mobile}, {"payment", r.common.payment_id.value_or(0)}};
+  nlohmann::json fingerprint{{"type", mode},
+                             {"member", r.common.member_id.value_or(0)},
+                             {"mobile", r.common.member_mobile},
+                             {"payment", r.common.payment_id.value_or(0)}};
   if (r.mode == Mode::kCard) {
     http::Fields f(body);
     r.card_id = f.optional_integer("card_id").value_or(0);
@@ -83,16 +91,17 @@ std::expected<CardSaleRequest, http::ApiError> read_card_sale_request(const nloh
     } else if (auto uses = read_uses(form, r); !uses) {
       return std::unexpected(uses.error());
     }
-    auto received = positive_money(form, "price", r.mode == Mode::kTopUp ? "请输入充值金额和实收金额" : "请输入实收金额",
-                                   "实收金额");
+    auto received = positive_money(
+        form, "price", r.mode == Mode::kTopUp ? "请输入充值金额和实收金额" : "请输入实收金额", "实收金额");
     if (!received) return std::unexpected(received.error());
     r.received = *received;
     fingerprint["amount"] = r.top_up_amount;
     fingerprint["received"] = r.received;
     for (const AddedUses& u : r.uses) fingerprint["uses"].push_back({u.product_id, u.number});
   }
-  std::string key = body.value("booking_key", nlohmann::json("")).is_string() ? body.value("booking_key", std::string())
-                                                                              : std::string("!");
+  std::string key = body.value("booking_key", nlohmann::json("")).is_string()
+                        ? body.value("booking_key", std::string())
+                        : std::string("!");
   if (!key.empty() && !is_booking_key(key)) return http::bad_request("单据标识格式不正确");
   r.booking_key = key;
   r.fingerprint = fingerprint.dump();

@@ -24,12 +24,12 @@ struct AddedUses {
 struct CardSaleRequest {
   deal::DealRequest common;  // member, payment, submit, images, remark
   Mode mode = Mode::kCard;
-  std::int64_t card_id = 0;              // mode 1: the template
-  std::optional<std::int64_t> price;     // mode 1: the price typed on the line
-  std::int64_t top_up_amount = 0;        // mode 2: credited
-  std::int64_t received = 0;             // modes 2 and 3: amount received
-  std::vector<AddedUses> uses;           // mode 3
-  std::string booking_key;               // empty: an older page without one
+  std::int64_t card_id = 0;           // mode 1: the template
+  std::optional<std::int64_t> price;  // mode 1: the price typed on the line
+  std::int64_t top_up_amount = 0;     // mode 2: credited
+  std::int64_t received = 0;          // modes 2 and 3: amount received
+  std::vector<AddedUses> uses;        // mode 3
+  std::string booking_key;            // empty: an older page without one
   // The request's content that a repeated booking key must match.
   std::string fingerprint;
 };

@@ -92,18 +92,22 @@ http::ApiResult grade_form(modules::Services& services, http::RequestContext& ct
     if (!*exists) return http::not_found(kGradeMissing);
   }
   for (std::int64_t product_id : grade->product_ids) {
-    auto found = services.db.query_one(
-        "SELECT id FROM products WHERE id = ? AND store_id = ? AND deleted_at IS NULL",
-        {product_id, caller.store_id});
+    auto found =
+        services.db.query_one("SELECT id FROM products WHERE id = ? AND store_id = ? AND deleted_at IS NULL",
+                              {product_id, caller.store_id});
     if (!found) return http::internal_error(found.error());
     if (!*found) return http::bad_request("所选折扣项目不存在");
   }
   const GradeFields& g = *grade;
   auto done = services.db.transaction([&](db::Database& tx) -> std::expected<void, std::string> {
     std::int64_t grade_id = 0;
-    db::Params values{g.name,         std::int64_t{g.has_discount}, g.discount,
-                      std::int64_t{g.fast_consume_discount}, std::int64_t{g.balance_only},
-                      std::int64_t{g.item_limit}, g.remark};
+    db::Params values{g.name,
+                      std::int64_t{g.has_discount},
+                      g.discount,
+                      std::int64_t{g.fast_consume_discount},
+                      std::int64_t{g.balance_only},
+                      std::int64_t{g.item_limit},
+                      g.remark};
     if (id) {
       values.emplace_back(*id);
       auto r = tx.query(
@@ -163,11 +167,12 @@ http::ApiResult grade_destroy(modules::Services& services, http::RequestContext&
     }
     // A grade still held, or still brought by a card on sale, would leave
     // members or future sales pointing at a grade nobody can see.
-    auto held = tx.query_one(
-        "SELECT COUNT(*) AS n FROM members WHERE grade_id = ? AND deleted_at IS NULL", {id});
+    auto held =
+        tx.query_one("SELECT COUNT(*) AS n FROM members WHERE grade_id = ? AND deleted_at IS NULL", {id});
     if (!held) return std::unexpected(held.error());
     if (std::int64_t n = (*held)->integer("n"); n > 0) {
-      refusal = http::ApiError{http::kBadRequest, fmt::format("该等级下还有 {} 位会员，请先调整他们的等级", n)};
+      refusal =
+          http::ApiError{http::kBadRequest, fmt::format("该等级下还有 {} 位会员，请先调整他们的等级", n)};
       return {};
     }
     auto on_sale = tx.query_one(

@@ -30,8 +30,10 @@ std::expected<std::int64_t, std::string> read_grade_discount(const nlohmann::jso
     if (text[i] != '.' || i + 1 == text.size()) return std::unexpected(std::string(kRange));
     for (std::size_t d = i + 1; d < text.size(); ++d) {
       if (text[d] < '0' || text[d] > '9') return std::unexpected(std::string(kRange));
-      if (d == i + 1) tenths = text[d] - '0';
-      else if (text[d] != '0') return std::unexpected(std::string(kRange));
+      if (d == i + 1)
+        tenths = text[d] - '0';
+      else if (text[d] != '0')
+        return std::unexpected(std::string(kRange));
     }
   }
   std::int64_t percent = whole * 10 + tenths;

@@ -11,7 +11,8 @@ const char* const kMemberSelect =
     "(SELECT COALESCE(SUM(c.remaining), 0) FROM member_card_items c WHERE c.member_id = m.id) + "
     "(SELECT COALESCE(SUM(CASE WHEN h.type = 2 THEN 0 ELSE i.current_number END), 0) FROM held_cards h "
     "JOIN held_card_items i ON i.held_card_id = h.id WHERE h.member_id = m.id AND h.status = 0) + "
-    "(SELECT COALESCE(SUM(h.current_number), 0) FROM held_cards h WHERE h.member_id = m.id AND h.status = 0) AS "
+    "(SELECT COALESCE(SUM(h.current_number), 0) FROM held_cards h WHERE h.member_id = m.id AND h.status = 0) "
+    "AS "
     "products_count, "
     "(SELECT COUNT(*) FROM member_card_items c WHERE c.member_id = m.id AND c.remaining > 0) AS card_count "
     "FROM members m LEFT JOIN member_grade g ON g.id = m.grade_id ";

@@ -79,19 +79,21 @@ std::expected<void, std::string> add_balance(db::Database& tx, std::int64_t memb
 }
 
 std::expected<bool, std::string> take_back_balance(db::Database& tx, std::int64_t member_id,
-                                                   std::int64_t store_id, std::int64_t user_id, std::int64_t fen,
-                                                   std::int64_t recharge_fen, const std::string& kind,
-                                                   const std::string& remark) {
+                                                   std::int64_t store_id, std::int64_t user_id,
+                                                   std::int64_t fen, std::int64_t recharge_fen,
+                                                   const std::string& kind, const std::string& remark) {
   auto updated = tx.query(
       "UPDATE members SET balance = balance - ?, total_recharge_amount = CASE WHEN total_recharge_amount < ? "
-      "THEN 0 ELSE total_recharge_amount - ? END, updated_at = ? WHERE id = ? AND balance >= ? RETURNING balance",
+      "THEN 0 ELSE total_recharge_amount - ? END, updated_at = ? WHERE id = ? AND balance >= ? RETURNING "
+      "balance",
       {fen, recharge_fen, recharge_fen, core::now_ms(), member_id, fen});
   if (!updated) return std::unexpected(updated.error());
   if (updated->empty()) return false;
   auto logged = tx.query(
       "INSERT INTO member_balance_logs (member_id, store_id, user_id, kind, amount, balance_after, remark, "
       "created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-      {member_id, store_id, user_id, kind, -fen, updated->front().integer("balance"), remark, core::now_ms()});
+      {member_id, store_id, user_id, kind, -fen, updated->front().integer("balance"), remark,
+       core::now_ms()});
   if (!logged) return std::unexpected(logged.error());
   return true;
 }

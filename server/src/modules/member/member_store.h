@@ -49,9 +49,9 @@ std::expected<void, std::string> add_balance(db::Database& tx, std::int64_t memb
 // (false, nothing written, when it does not); `recharge_fen` of it leaves
 // the recharge total too.
 std::expected<bool, std::string> take_back_balance(db::Database& tx, std::int64_t member_id,
-                                                   std::int64_t store_id, std::int64_t user_id, std::int64_t fen,
-                                                   std::int64_t recharge_fen, const std::string& kind,
-                                                   const std::string& remark);
+                                                   std::int64_t store_id, std::int64_t user_id,
+                                                   std::int64_t fen, std::int64_t recharge_fen,
+                                                   const std::string& kind, const std::string& remark);
 
 // The member's grade, changed by a card that brings one.
 std::expected<void, std::string> set_grade(db::Database& tx, std::int64_t member_id,

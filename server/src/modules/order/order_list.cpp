@@ -62,8 +62,8 @@ std::expected<std::map<std::int64_t, nlohmann::json>, std::string> lines_of(db::
   for (const db::Row& l : *rows)
     lines[l.integer("order_id")].push_back(
         {{"id", l.integer("id")}, {"product_name", l.text("product_name")}, {"number", l.integer("number")}});
-  auto card_rows = db.query("SELECT id, order_id, name, number FROM order_card_lines WHERE order_id IN (" + marks +
-                                ") ORDER BY order_id, id",
+  auto card_rows = db.query("SELECT id, order_id, name, number FROM order_card_lines WHERE order_id IN (" +
+                                marks + ") ORDER BY order_id, id",
                             ids);
   if (!card_rows) return std::unexpected(card_rows.error());
   for (const db::Row& l : *card_rows)

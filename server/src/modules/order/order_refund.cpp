@@ -157,9 +157,9 @@ http::ApiResult refund_order(db::Database& db, const http::Caller& caller, std::
               .coupon_id = row.integer("coupon_id"),
               .pay_amount = row.integer("pay_amount")};
     if (auto step = refund_steps().find(row.integer("type")); step != refund_steps().end()) {
-      auto refused = step->second(tx, caller,
-                                  RefundedOrder{order_id, row.integer("type"), sold.member_id, sold.order_number},
-                                  now_ms);
+      auto refused = step->second(
+          tx, caller, RefundedOrder{order_id, row.integer("type"), sold.member_id, sold.order_number},
+          now_ms);
       if (!refused) return std::unexpected(refused.error());
       if (*refused) {
         refusal = **refused;

@@ -82,7 +82,8 @@ std::expected<std::int64_t, std::string> insert_order(db::Database& tx, const Ne
   for (const NewOrderLine& l : o.lines) {
     if (l.card_line) {
       auto r = tx.query(
-          "INSERT INTO order_card_lines (order_id, card_id, name, price, original_price, number, total_price) "
+          "INSERT INTO order_card_lines (order_id, card_id, name, price, original_price, number, "
+          "total_price) "
           "VALUES (?, ?, ?, ?, ?, ?, ?)",
           {id, l.card_id ? db::Value{*l.card_id} : db::Value{}, l.product_name, l.price, l.original_price,
            l.number, l.total_price});
