@@ -118,5 +118,24 @@ export function cardTests({ service, newPage, signIn, OWNER }) {
       assert.equal(await row.filter({ hasText: '卡项：' }).count(), 0, 'the refunded card holds no uses');
       assert.equal(sql(db, `SELECT status FROM held_cards WHERE name = '${COUNT_CARD}'`), '1');
     });
+
+    test('the card screens fit their place at 1180 x 720 and the card form stays inside the window', async () => {
+      await page.setViewportSize({ width: 1180, height: 720 });
+      // Lists and the mode panel scroll inside the screen, which never grows past its place.
+      for (const [path, root] of [
+        ['/trade/apply-card', '.apply-card'],
+        ['/member-card', '.member-card-page'],
+      ]) {
+        await page.goto(service().url + path);
+        await page.locator(root).waitFor();
+        const fits = await page.locator(root).evaluate((e) => e.scrollHeight <= e.clientHeight + 1);
+        assert.ok(fits, `${path} overflows its place`);
+      }
+      await page.getByRole('button', { name: '添加卡项' }).click();
+      const form = dialogOf(page, '新增卡项');
+      await form.waitFor();
+      const box = await form.boundingBox();
+      assert.ok(box.y >= 0 && box.y + box.height <= 720 && box.width <= 1180 - 32, 'the card form stays inside the window');
+    });
   });
 }
