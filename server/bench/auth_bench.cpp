@@ -10,12 +10,14 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "auth/password.h"
 #include "support/server_process.h"
 
 using namespace tolvane::testing;
@@ -82,8 +84,30 @@ void report(const char* name, PhaseResult& r) {
 
 }  // namespace
 
+// A wrong password for a registered mobile against an unregistered mobile:
+// the two must cost the same, or the time tells which mobiles exist.
+void compare_password_checks() {
+  tolvane::auth::init_crypto();
+  std::optional<std::string> stored = tolvane::auth::hash_password("right-password").value();
+  auto median_ms = [](const std::optional<std::string>& hash) {
+    std::vector<double> ms;
+    for (int i = 0; i < 21; ++i) {
+      auto before = Clock::now();
+      (void)tolvane::auth::verify_password_or_decoy(hash, "wrong-password");
+      ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - before).count());
+    }
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
+  };
+  double known = median_ms(stored);
+  double unknown = median_ms(std::nullopt);
+  fmt::print("password check  wrong password {:.2f} ms  unknown mobile {:.2f} ms  (ratio {:.2f})\n", known,
+             unknown, unknown / known);
+}
+
 int main(int argc, char** argv) {
   double seconds = argc > 1 ? std::stod(argv[1]) : 5.0;
+  compare_password_checks();
   constexpr int kThreads = 2;
   TempDir dir;
   ServerProcess server({.db = dir.path() / "bench.db"});

@@ -4,12 +4,15 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <string_view>
 #include <thread>
 
 #include <unistd.h>
 
 #include <fmt/format.h>
 
+#include "app/backup.h"
+#include "app/backup_schedule.h"
 #include "app/options.h"
 #include "auth/password.h"
 #include "auth/sessions.h"
@@ -24,6 +27,8 @@
 using namespace tolvane;
 
 int main(int argc, char** argv) {
+  if (argc > 1 && (std::string_view(argv[1]) == "backup" || std::string_view(argv[1]) == "restore"))
+    return app::run_backup_command(argc, argv);
   auto options = app::parse_options(argc, argv);
   if (!options) {
     fmt::print(stderr, "{}\n{}\n", options.error(), app::kUsage);
@@ -69,6 +74,7 @@ int main(int argc, char** argv) {
                                    : "database already holds accounts; demo data not added");
   }
 
+  app::BackupSchedule backups(options->db_path);
   auth::Sessions sessions(**db, settings.token_ttl_ms);
   sms::OutboxSmsGateway sms_gateway(**db);
   modules::Services services{**db, sessions, sms_gateway, settings};

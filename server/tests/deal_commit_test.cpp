@@ -205,7 +205,7 @@ TEST_F(DealCommit, BadCartsAreRefusedCleanly) {
     int code;
     std::string msg;
   };
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       {"unknown product", {{"products", {line(999999, 1)}}}, 404, "项目不存在"},
       {"another store's product", {{"products", {line(branch_product, 1)}}}, 404, "项目不存在"},
       {"negative quantity", {{"products", {line(goods, -1)}}}, 400, "数量必须为正整数"},
@@ -222,7 +222,24 @@ TEST_F(DealCommit, BadCartsAreRefusedCleanly) {
       {"another member's coupon", {{"coupon_id", give_coupon(stranger, 2, 500, 0)}}, 400, "所选优惠券不可用"},
       {"empty cart", {{"products", nlohmann::json::array()}}, 400, "请先选择项目"},
       {"remark over 150", {{"remark", std::string(151, 'x')}}, 400, "备注最多 150 个字"},
+      {"absurd custom prices and quantities",
+       {{"products",
+         nlohmann::json::array(
+             {{{"id", goods}, {"number", 99999}, {"price", "999999999.99"}, {"is_custom_price", true}}})}},
+       400,
+       "订单金额过大，单笔订单不能超过 1000000 元"},
+      {"a price over the order bound",
+       {{"products", {{{"id", goods}, {"number", 1}, {"price", "1000000.01"}, {"is_custom_price", true}}}}},
+       400,
+       "订单金额过大，单笔订单不能超过 1000000 元"},
+      {"lines that add up over the bound",
+       {{"products", nlohmann::json::array()}},
+       400,
+       "订单金额过大，单笔订单不能超过 1000000 元"},
   };
+  for (int i = 0; i < 200; ++i)
+    cases.back().patch["products"].push_back(
+        {{"id", service}, {"number", 99999}, {"price", "0.06"}, {"is_custom_price", true}});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     nlohmann::json body = {{"member", member_ref("30.00")},
@@ -249,6 +266,61 @@ TEST_F(DealCommit, BadCartsAreRefusedCleanly) {
   EXPECT_FALSE(walk_in.data["member"].contains("id"));
   EXPECT_EQ(db.text("SELECT member_name FROM orders"), "路人甲");
   EXPECT_EQ(db.integer("SELECT member_id IS NULL FROM orders"), 1);
+}
+
+}  // namespace
+}  // namespace tolvane::testing
+
+namespace tolvane::testing {
+namespace {
+
+TEST_F(DealCommit, PointsNearThe64BitEdgeNeitherWrapNorOverflow) {
+  // A member holding absurdly many points: what they may pay with stays
+  // within the sale, and a sale that would push them past the bound is
+  // refused instead of turning the stored figure into a real.
+  db.exec(fmt::format("UPDATE members SET integral = 92233720368547758 WHERE id = {}", member));
+  nlohmann::json body = {{"member", member_ref("0")},
+                         {"payment", {{"id", 1}, {"name", "现金"}}},
+                         {"products", {line(service, 1)}},
+                         {"use_integral", 1},
+                         {"submit", false}};
+  Envelope preview = deal(body);
+  ASSERT_EQ(preview.code, 0) << preview.msg;
+  EXPECT_EQ(preview.data["max_deduct_amount"], "50.00");
+  EXPECT_EQ(preview.data["integral_deduct"], "50.00");
+  EXPECT_EQ(preview.data["max_deduct_integral"], 5000);
+
+  db.exec(fmt::format("UPDATE members SET integral = 1000000000000 WHERE id = {}", member));
+  ASSERT_EQ(server
+                .post("/api/store/setting/integral/form",
+                      {{"is_enable", 1},
+                       {"apply_card", 1},
+                       {"consume", 1},
+                       {"deduct_card", 1},
+                       {"wemall", 1},
+                       {"cash_enable", 0},
+                       {"cash_rate", 100}},
+                      token)
+                .code,
+            0);
+  body["use_integral"] = 0;
+  body["submit"] = true;
+  Envelope booked = deal(body);
+  EXPECT_EQ(booked.code, 400);
+  EXPECT_EQ(booked.msg, "会员积分已达上限");
+  EXPECT_EQ(count("orders"), 0);
+  EXPECT_EQ(db.text(fmt::format("SELECT typeof(integral) FROM members WHERE id = {}", member)), "integer");
+
+  Envelope absurd_rate = server.post("/api/store/setting/integral/form",
+                                     {{"is_enable", 1},
+                                      {"apply_card", 1},
+                                      {"consume", 1},
+                                      {"deduct_card", 1},
+                                      {"wemall", 1},
+                                      {"cash_enable", 1},
+                                      {"cash_rate", 100000000000000}},
+                                     token);
+  EXPECT_EQ(absurd_rate.msg, "积分比例不能超过 10000");
 }
 
 }  // namespace

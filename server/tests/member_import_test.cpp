@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <atomic>
+#include <thread>
+
 #include "modules/member_import/import_rows.h"
 #include "modules/member_import/xlsx.h"
 #include "support/server_process.h"
@@ -135,6 +138,10 @@ TEST_F(MemberImportTest, RefusesFilesThatAreNotTheTemplate) {
   for (int i = 0; i < 5001; ++i) too_many.push_back(texts({"批量", "136" + std::to_string(10000000 + i)}));
   Rows renamed = with_header({texts({"赵六", "13600000031"})});
   renamed[0][1].text = "电话";
+  // A few KB on disk: one 4 KB string named by every cell of 5,000 rows.
+  Rows amplified = with_header({});
+  const std::string big(4096, 'x');
+  for (int i = 0; i < 5000; ++i) amplified.push_back(texts({big, big, big, big, big, big, big, big, big}));
   struct Case {
     std::string name, bytes, filename, msg;
   };
@@ -146,6 +153,8 @@ TEST_F(MemberImportTest, RefusesFilesThatAreNotTheTemplate) {
             "表头与固定模板不一致，请下载固定模板填写，勿修改表头"},
            {"header only", workbook(with_header({})), "members.xlsx", "表格中没有会员数据"},
            {"5001 rows", workbook(too_many), "members.xlsx", "单次最多导入 5000 行"},
+           {"one shared string copied into every cell", workbook(amplified), "members.xlsx",
+            member_import::kSheetTooLarge},
        }) {
     SCOPED_TRACE(c.name);
     Envelope refused = import(c.bytes, c.filename);
@@ -154,6 +163,81 @@ TEST_F(MemberImportTest, RefusesFilesThatAreNotTheTemplate) {
   }
   EXPECT_EQ(db.integer("SELECT COUNT(*) FROM members WHERE mobile LIKE '136%'"), 0);
   EXPECT_EQ(post_file(server, "/api/store/member/import", good, "members.xlsx", "").code, 401);
+}
+
+TEST_F(MemberImportTest, BytesThatAreNoTextAreNamedNotStored) {
+  Envelope result = import(workbook(with_header({
+      texts({"坏\xff\xfe字", "13600000041"}),
+      texts({"\u202e反转名字", "13600000042"}),
+      texts({"响铃\x07", "13600000043"}),
+      texts({"正常", "13600000044"}),
+  })));
+  ASSERT_EQ(result.code, 0) << result.msg;
+  EXPECT_EQ(result.data["created"], 1);
+  const nlohmann::json& failures = result.data["failures"];
+  ASSERT_EQ(failures.size(), 3u);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(failures[i]["reason"], "「姓名」含有无效字符");
+  EXPECT_EQ(db.integer("SELECT COUNT(*) FROM members WHERE mobile IN ('13600000041', '13600000042', "
+                       "'13600000043')"),
+            0);
+}
+
+TEST_F(MemberImportTest, ReasonsQuoteLittleOfALongCell) {
+  Envelope result = import(workbook(with_header({
+      texts({"长等级", "13600000051", "", "", std::string(3000, 'g')}),
+      texts({"多次卡", "13600000052", "", "", "", "", "",
+             [] {
+               std::string cards;
+               for (int i = 0; i < 2000; ++i) cards += "不存在的项目:1;";
+               return cards;
+             }()}),
+  })));
+  ASSERT_EQ(result.code, 0) << result.msg;
+  const nlohmann::json& failures = result.data["failures"];
+  ASSERT_EQ(failures.size(), 2u);
+  EXPECT_EQ(failures[0]["reason"], "等级「gggggggggggggggggggg…」不存在");
+  EXPECT_LT(failures[1]["reason"].get<std::string>().size(), 1000u);
+}
+
+TEST_F(MemberImportTest, CounterWritesGoOnDuringALargeImport) {
+  Rows rows = with_header({});
+  for (int i = 0; i < 5000; ++i) rows.push_back(texts({"批量", "135" + std::to_string(10000000 + i)}));
+  const std::string bytes = workbook(rows);
+  std::atomic<bool> imported{false};
+  std::thread importer([&] {
+    httplib::Client client("127.0.0.1", server.port());
+    client.set_read_timeout(120, 0);
+    httplib::MultipartFormDataItems items = {{"file", bytes, "members.xlsx", "application/octet-stream"}};
+    auto result = client.Post("/api/store/member/import", {{"Authorization", "Bearer " + token}}, items);
+    EXPECT_TRUE(result && result->body.find("\"created\":5000") != std::string::npos);
+    imported = true;
+  });
+  while (db.integer("SELECT COUNT(*) FROM members WHERE mobile LIKE '135%'") == 0) std::this_thread::yield();
+  // A clerk saving a member meanwhile, on a connection of its own.
+  httplib::Client counter("127.0.0.1", server.port());
+  counter.set_read_timeout(60, 0);
+  auto saved = counter.Post("/api/store/member/form", {{"Authorization", "Bearer " + token}},
+                            R"({"name":"柜台","mobile":"13911112222"})", "application/json");
+  bool import_done_first = imported;
+  importer.join();
+  ASSERT_TRUE(saved);
+  EXPECT_NE(saved->body.find("\"code\":0"), std::string::npos) << saved->body;
+  EXPECT_FALSE(import_done_first) << "the counter's write waited for the whole import";
+}
+
+TEST(XlsxReadTest, CellsFarToTheRightAreNotStored) {
+  std::vector<Cell> wide(16384);
+  wide.front() = {"甲", false};
+  wide.back() = {"XFD", false};
+  auto bytes = member_import::write_xlsx({wide, wide, wide}, "Sheet1");
+  ASSERT_TRUE(bytes) << bytes.error();
+  auto rows = member_import::read_first_sheet(*bytes, 10);
+  ASSERT_TRUE(rows) << rows.error();
+  ASSERT_EQ(rows->size(), 3u);
+  for (const auto& row : *rows) {
+    EXPECT_EQ(row.cells.front().text, "甲");
+    EXPECT_LE(row.cells.size(), 64u);
+  }
 }
 
 TEST_F(MemberImportTest, TemplateIsAWorkbookWithTheFixedHeader) {

@@ -44,6 +44,13 @@ TEST_F(MemberTest, FormRulesAreCheckedByTheService) {
            {"bad day", {{"birthday", "1990-02-30"}}, "生日格式应为 YYYY-MM-DD"},
            {"unknown grade", {{"grade_id", 999999}}, "会员等级不存在"},
            {"mobile as number", {{"mobile", 13912345678LL}}, "参数 mobile 格式错误，应为文本"},
+           {"id past the signed range", {{"id", 18446744073709551615ULL}}, "参数 id 格式错误，应为整数"},
+           {"right-to-left override in the name",
+            {{"name", "林\u202e晓"}},
+            "参数 name 格式错误，应为不含控制字符的文本"},
+           {"control character in the remark",
+            {{"remark", "老\x1b[31m客户"}},
+            "参数 remark 格式错误，应为不含控制字符的文本"},
        }) {
     SCOPED_TRACE(c.name);
     nlohmann::json body = good;

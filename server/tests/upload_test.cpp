@@ -124,3 +124,21 @@ TEST_F(UploadTest, OnlyGeneratedNamesAreServed) {
 
 }  // namespace
 }  // namespace tolvane::testing
+
+namespace tolvane::testing {
+namespace {
+
+TEST(UploadQuotaTest, AStoreCannotFillTheDiskBeyondItsQuota) {
+  TempDir dir;
+  ServerProcess server{{.db = dir.path() / "store.db", .env = {{"TOLVANE_UPLOAD_QUOTA_MB", "1"}}}};
+  std::string token = sign_in(server, kOwnerMobile, kDemoPassword);
+  const std::string picture = kPng + std::string(400 * 1024, '\x05');
+  for (int i = 0; i < 2; ++i)
+    EXPECT_EQ(post_file(server, "/api/store/upload", picture, "a.png", token).code, 0);
+  Envelope refused = post_file(server, "/api/store/upload", picture, "a.png", token);
+  EXPECT_EQ(refused.code, 400);
+  EXPECT_EQ(refused.msg, "门店图片空间已满（上限 1 MB）");
+}
+
+}  // namespace
+}  // namespace tolvane::testing

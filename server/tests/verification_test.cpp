@@ -100,3 +100,35 @@ TEST_F(VerificationTest, TenCodesADayPerPhone) {
 
 }  // namespace
 }  // namespace tolvane::testing
+
+namespace tolvane::testing {
+namespace {
+
+TEST_F(VerificationTest, UnansweredCaptchasAreBoundedPerAddress) {
+  std::vector<std::string> keys;
+  for (int i = 0; i < 20; ++i) {
+    Envelope captcha = server.get("/api/captcha/get");
+    ASSERT_EQ(captcha.code, 0) << i;
+    keys.push_back(captcha.data["key"]);
+  }
+  Envelope refused = server.get("/api/captcha/get");
+  EXPECT_EQ(refused.code, 429);
+  EXPECT_EQ(refused.msg, "请求过于频繁，请稍后再试");
+  EXPECT_EQ(db.integer("SELECT COUNT(*) FROM captchas"), 20);
+  // Answering one (rightly or not) frees its place.
+  ask_code("13900000001", keys.front(), "XXXX");
+  EXPECT_EQ(server.get("/api/captcha/get").code, 0);
+}
+
+TEST_F(VerificationTest, SmsCodesNeverReachTheLog) {
+  std::string code = request_sms_code(server, db, "13900000001");
+  ASSERT_FALSE(code.starts_with("!")) << code;
+  std::string sent = db.text("SELECT content FROM sms_outbox WHERE mobile = '13900000001'").value_or("");
+  ASSERT_NE(sent.find(code), std::string::npos);
+  std::string log = server.log();
+  EXPECT_NE(log.find("139****0001"), std::string::npos) << log;
+  EXPECT_EQ(log.find(sent), std::string::npos) << log;
+}
+
+}  // namespace
+}  // namespace tolvane::testing

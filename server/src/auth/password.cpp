@@ -2,6 +2,9 @@
 
 #include <sodium.h>
 
+#include <array>
+#include <mutex>
+
 namespace tolvane::auth {
 
 namespace {
@@ -26,6 +29,27 @@ std::expected<std::string, std::string> hash_password(std::string_view password)
 bool verify_password(std::string_view hash, std::string_view password) {
   std::string stored(hash);  // libsodium wants a NUL-terminated text
   return crypto_pwhash_str_verify(stored.c_str(), password.data(), password.size()) == 0;
+}
+
+}  // namespace tolvane::auth
+
+namespace tolvane::auth {
+
+bool verify_password_or_decoy(const std::optional<std::string>& hash, std::string_view password) {
+  // An unknown mobile is checked against a hash of a random password made
+  // once with the same cost, so the answer takes as long as a wrong password
+  // and does not tell which mobiles are registered.
+  static const std::string decoy = [] {
+    std::array<unsigned char, 16> secret{};
+    randombytes_buf(secret.data(), secret.size());
+    return hash_password(std::string_view(reinterpret_cast<const char*>(secret.data()), secret.size()))
+        .value_or(std::string());
+  }();
+  if (!hash) {
+    (void)verify_password(decoy, password);
+    return false;
+  }
+  return verify_password(*hash, password);
 }
 
 }  // namespace tolvane::auth

@@ -23,6 +23,10 @@ Settings Settings::from_environment() {
   read_text("TOLVANE_DEMO_CASHIER_PASSWORD", settings.demo_cashier_password);
   read_text("TOLVANE_CONTACT_TEXT", settings.contact_text);
   read_text("TOLVANE_UPLOAD_DIR", settings.upload_dir);
+  if (const char* quota = std::getenv("TOLVANE_UPLOAD_QUOTA_MB"); quota && *quota) {
+    long long megabytes = std::strtoll(quota, nullptr, 10);
+    if (megabytes > 0) settings.upload_quota_bytes = megabytes * 1024 * 1024;
+  }
   std::string origins;
   read_text("TOLVANE_CORS_ORIGINS", origins);
   std::stringstream list(origins);

@@ -25,6 +25,8 @@ struct Settings {
   // TOLVANE_UPLOAD_DIR: where uploaded files live, one folder per store;
   // "uploads" beside the database when unset.
   std::string upload_dir;
+  // TOLVANE_UPLOAD_QUOTA_MB: what one store's uploads may take in all (1 GB).
+  std::int64_t upload_quota_bytes = std::int64_t{1024} * 1024 * 1024;
 
   static Settings from_environment();
 };

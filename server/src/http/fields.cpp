@@ -1,8 +1,11 @@
 #include "http/fields.h"
 
 #include <cmath>
+#include <limits>
 
 #include <fmt/format.h>
+
+#include "core/text_check.h"
 
 namespace tolvane::http {
 
@@ -16,6 +19,14 @@ void Fields::missing(std::string_view name) {
   if (!error_) error_ = ApiError{kBadRequest, fmt::format("缺少参数 {}", name)};
 }
 
+namespace {
+// Control and direction-override characters would be stored and shown to
+// the next user as something other than what they are.
+bool clean(const nlohmann::json& text) {
+  return core::is_clean_text(text.get_ref<const std::string&>());
+}
+}  // namespace
+
 void Fields::wrong_type(std::string_view name, std::string_view expected) {
   if (!error_) error_ = ApiError{kBadRequest, fmt::format("参数 {} 格式错误，应为{}", name, expected)};
 }
@@ -26,11 +37,7 @@ std::string Fields::text(std::string_view name) {
     missing(name);
     return {};
   }
-  if (!value->is_string()) {
-    wrong_type(name, "文本");
-    return {};
-  }
-  return value->get<std::string>();
+  return optional_text(name, {});
 }
 
 std::string Fields::optional_text(std::string_view name, std::string fallback) {
@@ -40,12 +47,21 @@ std::string Fields::optional_text(std::string_view name, std::string fallback) {
     wrong_type(name, "文本");
     return fallback;
   }
+  if (!clean(*value)) {
+    wrong_type(name, "不含控制字符的文本");
+    return fallback;
+  }
   return value->get<std::string>();
 }
 
 std::optional<std::int64_t> Fields::optional_integer(std::string_view name) {
   const nlohmann::json* value = find(name);
   if (!value) return std::nullopt;
+  // An unsigned number past the signed range would wrap to a negative id.
+  if (value->is_number_unsigned() && value->get<std::uint64_t>() > std::numeric_limits<std::int64_t>::max()) {
+    wrong_type(name, "整数");
+    return std::nullopt;
+  }
   if (value->is_number_integer()) return value->get<std::int64_t>();
   if (value->is_number_float()) {
     double d = value->get<double>();

@@ -11,7 +11,49 @@
 
 namespace tolvane::http {
 
+// httplib's request parsing and routing, fed from memory: the reception
+// has already read the whole request.
+class HttpServer::Dispatcher : public httplib::Server {
+ public:
+  using httplib::Server::process_request;
+};
+
 namespace {
+
+// One request in, its answer out.
+class MemoryStream : public httplib::Stream {
+ public:
+  MemoryStream(const std::string& request, const Peer& peer) : request_(request), peer_(peer) {}
+  bool is_readable() const override { return position_ < request_.size(); }
+  bool is_writable() const override { return true; }
+  ssize_t read(char* ptr, size_t size) override {
+    std::size_t n = std::min(size, request_.size() - position_);
+    std::copy_n(request_.data() + position_, n, ptr);
+    position_ += n;
+    return static_cast<ssize_t>(n);
+  }
+  ssize_t write(const char* ptr, size_t size) override {
+    answer_.append(ptr, size);
+    return static_cast<ssize_t>(size);
+  }
+  void get_remote_ip_and_port(std::string& ip, int& port) const override {
+    ip = peer_.remote_ip;
+    port = peer_.remote_port;
+  }
+  void get_local_ip_and_port(std::string& ip, int& port) const override {
+    ip = peer_.local_ip;
+    port = peer_.local_port;
+  }
+  socket_t socket() const override { return peer_.fd; }
+  std::string take_answer() { return std::move(answer_); }
+
+ private:
+  const std::string& request_;
+  const Peer& peer_;
+  std::size_t position_ = 0;
+  std::string answer_;
+};
+
 constexpr const char* kJson = "application/json; charset=utf-8";
 
 bool is_api(const std::string& path) {
@@ -20,8 +62,44 @@ bool is_api(const std::string& path) {
 }  // namespace
 
 HttpServer::HttpServer(HttpOptions options, const Router& router)
-    : options_(std::move(options)), router_(router), server_(std::make_unique<httplib::Server>()) {
+    : options_(std::move(options)),
+      router_(router),
+      server_(std::make_unique<Dispatcher>()),
+      reception_(options_.reception,
+                 ReceptionHandler{
+                     [this](const std::string& request, const Peer& peer) { return handle(request, peer); },
+                     [this](int code, const std::string& path, const std::string& origin) {
+                       return refuse(code, path, origin);
+                     },
+                     FramerLimits{.body_limit = [this](std::string_view, std::string_view content_type) {
+                       // Only uploads come as multipart; everything else is a small JSON body.
+                       return content_type.starts_with("multipart/form-data") ? options_.max_upload_bytes
+                                                                              : options_.max_body_bytes;
+                     }}}) {
   install();
+}
+
+Answer HttpServer::handle(const std::string& request, const Peer& peer) {
+  MemoryStream stream(request, peer);
+  bool closed = false;
+  bool written = server_->process_request(stream, false, closed, nullptr);
+  return Answer{stream.take_answer(), closed || !written};
+}
+
+std::string HttpServer::refuse(int code, const std::string& path, const std::string& origin) const {
+  std::string body = code == kPayloadTooLarge ? envelope(kPayloadTooLarge, "请求内容过大")
+                                              : envelope(kBadRequest, "请求格式错误");
+  // API answers keep the envelope's rule of HTTP 200 so the page shows the message.
+  std::string status = is_api(path)               ? "200 OK"
+                       : code == kPayloadTooLarge ? "413 Payload Too Large"
+                                                  : "400 Bad Request";
+  std::string cors = !origin.empty() && origin_allowed(origin)
+                         ? fmt::format("Access-Control-Allow-Origin: {}\r\nVary: Origin\r\n", origin)
+                         : std::string();
+  return fmt::format(
+      "HTTP/1.1 {}\r\nContent-Type: {}\r\nContent-Length: {}\r\nCache-Control: no-store\r\n{}"
+      "Connection: close\r\n\r\n{}",
+      status, kJson, body.size(), cors, body);
 }
 
 HttpServer::~HttpServer() = default;
@@ -45,16 +123,12 @@ void HttpServer::apply_cors(const httplib::Request& request, httplib::Response& 
 
 void HttpServer::install() {
   httplib::Server& server = *server_;
-  // httplib's task queue API hands over a raw pointer that it owns.
-  std::size_t threads = options_.worker_threads;
-  server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+  // The reception enforces the limits before a worker sees the request;
+  // this stays as a second guard.
   server.set_payload_max_length(std::max(options_.max_body_bytes, options_.max_upload_bytes));
   server.set_keep_alive_max_count(1000);
-  // Small JSON answers written in pieces would otherwise wait on delayed
-  // ACKs (tens of milliseconds each).
-  server.set_tcp_nodelay(true);
-  server.set_read_timeout(10, 0);
-  server.set_write_timeout(10, 0);
+  server.set_keep_alive_timeout(
+      std::chrono::duration_cast<std::chrono::seconds>(options_.reception.idle_keep_alive).count());
 
   server.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
     apply_cors(request, response);
@@ -111,18 +185,16 @@ void HttpServer::install() {
 }
 
 int HttpServer::bind() {
-  bound_port_ = options_.port == 0
-                    ? server_->bind_to_any_port(options_.host)
-                    : (server_->bind_to_port(options_.host, options_.port) ? options_.port : -1);
+  bound_port_ = reception_.bind(options_.host, options_.port);
   return bound_port_;
 }
 
 bool HttpServer::run() {
-  return server_->listen_after_bind();
+  return reception_.run();
 }
 
 void HttpServer::stop() {
-  server_->stop();
+  reception_.stop();
 }
 
 }  // namespace tolvane::http

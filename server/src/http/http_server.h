@@ -1,13 +1,15 @@
 #pragma once
-// The listening side: httplib underneath, one catch-all per method that
-// hands /api paths to the router and everything else to the UI folder, CORS
-// for the allowed origins, and the body limit.
+// The listening side: the reception reads whole requests off the network,
+// httplib parses each one on a worker, and one catch-all per method hands
+// /api paths to the router and everything else to the UI folder, with CORS
+// for the allowed origins and the body limits.
 #include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
 
+#include "http/reception.h"
 #include "http/router.h"
 
 namespace httplib {
@@ -29,7 +31,7 @@ struct HttpOptions {
   // Origins besides the service's own that may call the API from a page.
   std::set<std::string> allowed_origins = {"app://localhost", "http://app.localhost",
                                            "https://app.localhost"};
-  std::size_t worker_threads = 32;
+  ReceptionOptions reception;
 };
 
 class HttpServer {
@@ -45,15 +47,20 @@ class HttpServer {
   bool run();
   // Safe to call from any thread.
   void stop();
+  // One complete request (as the reception frames it) in, its answer out.
+  Answer handle(const std::string& request, const Peer& peer);
 
  private:
   void install();
   bool origin_allowed(const std::string& origin) const;
   void apply_cors(const httplib::Request& request, httplib::Response& response) const;
+  std::string refuse(int code, const std::string& path, const std::string& origin) const;
 
+  class Dispatcher;
   HttpOptions options_;
   const Router& router_;
-  std::unique_ptr<httplib::Server> server_;
+  std::unique_ptr<Dispatcher> server_;
+  Reception reception_;
   int bound_port_ = -1;
 };
 

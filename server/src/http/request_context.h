@@ -60,6 +60,8 @@ class RequestContext {
   // "http://host:port" as the client addressed this service, for links to
   // files the service itself serves.
   std::string own_origin() const;
+  // The client's network address (for limits per address).
+  const std::string& remote_address() const;
 
  private:
   const httplib::Request& request_;

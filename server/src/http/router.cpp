@@ -8,6 +8,7 @@
 
 #include "core/log.h"
 #include "http/envelope.h"
+#include "http/permission_keys.h"
 
 namespace tolvane::http {
 
@@ -25,10 +26,24 @@ const std::string& RequestContext::path() const {
   return request_.path;
 }
 
+const std::string& RequestContext::remote_address() const {
+  return request_.remote_addr;
+}
+
 std::string RequestContext::own_origin() const {
   std::string host = request_.get_header_value("Host");
   if (host.empty()) host = fmt::format("{}:{}", request_.local_addr, request_.local_port);
   return "http://" + host;
+}
+
+std::vector<RouteInfo> Router::routes() const {
+  std::vector<RouteInfo> all;
+  all.reserve(routes_.size() + file_routes_.size() + raw_routes_.size());
+  for (const auto& [key, route] : routes_)
+    all.push_back({key.first, key.second, route.access, route.permission});
+  for (const auto& [path, route] : file_routes_) all.push_back({"GET", path, route.access, {}});
+  for (const auto& [path, handler] : raw_routes_) all.push_back({"GET", path, Access::kPublic, {}});
+  return all;
 }
 
 void Router::get(std::string path, Access access, Handler handler) {
@@ -49,6 +64,8 @@ void Router::post(std::string path, Permission permission, Handler handler) {
 
 void Router::add(std::string method, std::string path, Access access, Handler handler,
                  std::string permission) {
+  if (!permission.empty() && !is_permission_key(permission))
+    throw std::logic_error("route " + path + " needs unknown permission key " + permission);
   auto [it, inserted] = routes_.emplace(std::pair{std::move(method), std::move(path)},
                                         Route{access, std::move(handler), std::move(permission)});
   // Two modules claiming one path is a programming fault caught at start.

@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "http/api_result.h"
 #include "http/request_context.h"
@@ -47,8 +48,19 @@ struct FileReply {
 };
 using FileHandler = std::function<std::expected<FileReply, ApiError>(RequestContext&)>;
 
+// One registered route as the rights review sees it.
+struct RouteInfo {
+  std::string method;
+  std::string path;
+  Access access;
+  std::string permission;  // empty: the access alone decides
+  auto operator<=>(const RouteInfo&) const = default;
+};
+
 class Router {
  public:
+  // Every route: envelope, file and picture routes alike.
+  std::vector<RouteInfo> routes() const;
   void get_raw(std::string path, RawHandler handler) {
     raw_routes_.emplace(std::move(path), std::move(handler));
   }

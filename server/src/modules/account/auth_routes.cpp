@@ -1,5 +1,7 @@
 // Sign-in, sign-out, registration of a new store and password reset.
+#include "auth/login_throttle.h"
 #include "auth/password.h"
+#include "core/clock.h"
 #include "core/mobile.h"
 #include "modules/account/brands.h"
 #include "modules/account/routes.h"
@@ -13,6 +15,8 @@ namespace {
 using modules::Services;
 
 constexpr std::size_t kMaxStoreName = 50;
+// Longer than any mobile anyone types; keeps junk out of the failure counts.
+constexpr std::size_t kMaxMobileTyped = 32;
 
 std::optional<http::ApiError> check_new_password(const std::string& password) {
   if (password.empty()) return http::ApiError{http::kBadRequest, "密码不能为空"};
@@ -34,10 +38,23 @@ http::ApiResult login(Services& services, http::RequestContext& ctx) {
   std::string password = f.text("password");
   if (auto e = f.error()) return std::unexpected(*e);
   if (mobile.empty() || password.empty()) return http::bad_request("请输入手机号和密码");
+  if (mobile.size() > kMaxMobileTyped) return http::bad_request("手机号或密码错误");
+  const auth::LoginThrottle throttle;
+  std::int64_t now = core::now_ms();
+  auto refused = throttle.refusal(services.db, mobile, ctx.remote_address(), now);
+  if (!refused) return http::internal_error(refused.error());
+  if (*refused) return http::fail(http::kTooManyRequests, **refused);
   auto user = user_by_mobile(services.db, mobile);
   if (!user) return std::unexpected(user.error());
-  if (!*user || !auth::verify_password((*user)->text("password_hash"), password))
+  std::optional<std::string> hash;
+  if (*user) hash = (*user)->text("password_hash");
+  if (!auth::verify_password_or_decoy(hash, password)) {
+    if (auto noted = throttle.record_failure(services.db, mobile, ctx.remote_address(), now); !noted)
+      return http::internal_error(noted.error());
     return http::bad_request("手机号或密码错误");
+  }
+  if (auto cleared = throttle.record_success(services.db, mobile); !cleared)
+    return http::internal_error(cleared.error());
   if (std::int64_t status = (*user)->integer("status"); status != 1)
     return http::fail(http::kForbidden, status == 2 ? "该账号已注销" : "账号已被停用，请联系管理员");
   auto token = services.sessions.issue(services.db, (*user)->integer("id"), (*user)->integer("store_id"));

@@ -16,7 +16,9 @@ struct IssuedCaptcha {
   std::string png;
 };
 
-std::expected<IssuedCaptcha, http::ApiError> issue_captcha(db::Database& db);
+// `client` is the asking address: it may hold only a few unanswered
+// pictures at once, and the service only so many in all.
+std::expected<IssuedCaptcha, http::ApiError> issue_captcha(db::Database& db, const std::string& client);
 
 // Checks `answer` against the captcha `key`, case-insensitively.
 std::expected<void, http::ApiError> consume_captcha(db::Database& db, const std::string& key,

@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "core/amount_bounds.h"
 #include "modules/deal/deal_data.h"
 #include "modules/deal/deal_result.h"
 #include "modules/order/order_store.h"
@@ -164,9 +165,11 @@ std::expected<void, std::string> book(Booking& b, const DealRequest& request, Lo
     auto updated = b.tx.query(
         "UPDATE members SET integral = integral + ?, total_consume_amount = total_consume_amount + ?, "
         "total_consume_times = total_consume_times + 1, first_consume_at = COALESCE(first_consume_at, ?), "
-        "last_consume_at = ? WHERE id = ? RETURNING integral",
-        {earned, f.pay_amount + f.balance_deduct, b.now_ms, b.now_ms, member_id});
+        "last_consume_at = ? WHERE id = ? AND integral <= ? AND total_consume_amount <= ? RETURNING integral",
+        {earned, f.pay_amount + f.balance_deduct, b.now_ms, b.now_ms, member_id, core::kMaxPoints - earned,
+         core::kMaxMemberTotalFen - (f.pay_amount + f.balance_deduct)});
     if (!updated) return std::unexpected(updated.error());
+    if (updated->empty()) return b.refuse(core::kPointsFull);
     if (earned > 0)
       if (auto r =
               b.log_points(member_id, *order_id, "consume", earned, updated->front().integer("integral"));

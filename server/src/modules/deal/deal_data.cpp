@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/amount_bounds.h"
+
 namespace tolvane::deal {
 
 namespace {
@@ -101,12 +103,19 @@ std::expected<LoadedDeal, http::ApiError> load_deal(db::Database& db, std::int64
   LoadedDeal deal;
   auto products = load_products(db, store_id, request);
   if (!products) return std::unexpected(products.error());
+  // Every later figure (discounts, coupons, points, balance) is at most the
+  // cart's list total, so bounding that keeps all of pricing in range.
+  std::int64_t cart_fen = 0;
   for (const RequestLine& line : request.lines) {
     auto it = products->find(line.product_id);
     if (it == products->end()) return http::not_found("项目不存在");
     const ProductRow& p = it->second;
     CartItem item{line.product_id, p.type, p.price, p.member_price, std::nullopt, line.number};
     if (line.is_custom_price) item.custom_price = line.price;
+    auto line_fen = core::checked_mul(item.custom_price.value_or(item.list_price), item.number);
+    auto sum = line_fen ? core::checked_add(cart_fen, *line_fen) : std::nullopt;
+    if (!sum || *sum > core::kMaxOrderFen) return http::bad_request(core::kOrderTooLarge);
+    cart_fen = *sum;
     deal.input.items.push_back(item);
     deal.products.push_back(p.shown);
   }

@@ -100,8 +100,12 @@ DealFigures price_deal(const DealInput& input) {
   if (input.member && input.points.cash_enable && input.points.cash_rate > 0) {
     out.integral_cash_enabled = true;
     // Points pay whole fen: cash_rate points are one yuan.
-    out.max_deduct_amount = std::min(due, input.member->integral * 100 / input.points.cash_rate);
-    out.max_deduct_integral = (out.max_deduct_amount * input.points.cash_rate + 99) / 100;
+    // In 128 bits: a member's points times 100 need not fit 64.
+    using Wide = __int128;
+    out.max_deduct_amount = static_cast<std::int64_t>(std::min<Wide>(
+        due, Wide{std::max<std::int64_t>(input.member->integral, 0)} * 100 / input.points.cash_rate));
+    out.max_deduct_integral =
+        static_cast<std::int64_t>((Wide{out.max_deduct_amount} * input.points.cash_rate + 99) / 100);
     if (input.use_integral) {
       out.use_integral = out.max_deduct_integral;
       out.integral_deduct = out.max_deduct_amount;

@@ -4,6 +4,8 @@
 // overwritten.
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -21,6 +23,10 @@ using member_import::ImportRow;
 
 constexpr std::size_t kMaxFileBytes = std::size_t{10} * 1024 * 1024;
 constexpr std::size_t kMaxRows = 5000;
+constexpr std::size_t kRowsPerBatch = 250;
+// A writer waiting on SQLite's lock polls with sleeps of up to 100 ms, so a
+// pause shorter than that between batches could pass unseen.
+constexpr auto kPauseBetweenBatches = std::chrono::milliseconds(120);
 
 bool has_xlsx_name(std::string name) {
   std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -84,33 +90,49 @@ http::ApiResult import_members(Services& services, http::RequestContext& ctx) {
 
   std::int64_t created = 0, skipped = 0, failed = 0;
   nlohmann::json failures = nlohmann::json::array();
-  auto done = services.db.transaction([&](db::Database& tx) -> std::expected<void, std::string> {
-    created = skipped = failed = 0;
-    failures = nlohmann::json::array();
-    std::int64_t now = core::now_ms();
-    for (const ImportRow& row : rows) {
-      if (!row.problems.empty()) {
-        ++failed;
-        failures.push_back({{"row", row.row}, {"reason", row.problems}});
-        continue;
+  // Written in batches of their own transactions, so the counter's sales get
+  // the write lock between batches instead of waiting for the whole sheet.
+  // Should a batch fail, the rows before it stay imported; importing the
+  // sheet again skips them as duplicates.
+  for (std::size_t first = 0; first < rows.size(); first += kRowsPerBatch) {
+    if (first > 0) std::this_thread::sleep_for(kPauseBetweenBatches);
+    std::size_t last = std::min(rows.size(), first + kRowsPerBatch);
+    std::int64_t batch_created = 0, batch_skipped = 0, batch_failed = 0;
+    nlohmann::json batch_failures = nlohmann::json::array();
+    auto done = services.db.transaction([&](db::Database& tx) -> std::expected<void, std::string> {
+      batch_created = batch_skipped = batch_failed = 0;
+      batch_failures = nlohmann::json::array();
+      std::int64_t now = core::now_ms();
+      for (std::size_t i = first; i < last; ++i) {
+        const ImportRow& row = rows[i];
+        if (!row.problems.empty()) {
+          ++batch_failed;
+          batch_failures.push_back({{"row", row.row}, {"reason", row.problems}});
+          continue;
+        }
+        auto taken = member::taken_by_other(tx, caller.brand_id, row.fields.mobile, row.fields.number, 0);
+        if (!taken) return std::unexpected(taken.error());
+        if (*taken) {
+          ++batch_skipped;
+          batch_failures.push_back(
+              {{"row", row.row},
+               {"reason",
+                **taken == member::kMobileTaken ? "手机号已存在，已跳过" : "会员卡号/车牌号已存在，已跳过"}});
+          continue;
+        }
+        auto id = member::insert_member(tx, caller.brand_id, caller.store_id, row.fields, now);
+        if (!id) return std::unexpected(id.error());
+        if (auto written = write_row(tx, caller, row, *id); !written) return written;
+        ++batch_created;
       }
-      auto taken = member::taken_by_other(tx, caller.brand_id, row.fields.mobile, row.fields.number, 0);
-      if (!taken) return std::unexpected(taken.error());
-      if (*taken) {
-        ++skipped;
-        failures.push_back({{"row", row.row},
-                            {"reason", **taken == member::kMobileTaken ? "手机号已存在，已跳过"
-                                                                       : "会员卡号/车牌号已存在，已跳过"}});
-        continue;
-      }
-      auto id = member::insert_member(tx, caller.brand_id, caller.store_id, row.fields, now);
-      if (!id) return std::unexpected(id.error());
-      if (auto written = write_row(tx, caller, row, *id); !written) return written;
-      ++created;
-    }
-    return {};
-  });
-  if (!done) return http::internal_error(done.error());
+      return {};
+    });
+    if (!done) return http::internal_error(done.error());
+    created += batch_created;
+    skipped += batch_skipped;
+    failed += batch_failed;
+    for (auto& item : batch_failures) failures.push_back(std::move(item));
+  }
   return nlohmann::json{{"total", static_cast<std::int64_t>(rows.size())},
                         {"created", created},
                         {"skipped", skipped},

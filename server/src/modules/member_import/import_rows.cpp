@@ -1,5 +1,6 @@
 #include "modules/member_import/import_rows.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 
@@ -8,6 +9,7 @@
 #include "core/clock.h"
 #include "core/mobile.h"
 #include "core/money.h"
+#include "core/text_check.h"
 #include "modules/member/text_rules.h"
 
 namespace tolvane::member_import {
@@ -67,9 +69,28 @@ std::vector<std::string> split(const std::string& text, std::string_view ascii, 
   return parts;
 }
 
+// A row's reasons stay short however many faults it holds, so the answer
+// of a 5,000-row sheet stays small.
+constexpr std::size_t kMaxProblemBytes = 600;
+constexpr std::size_t kMaxQuotedChars = 20;
+
 void add_problem(ImportRow& row, const std::string& problem) {
+  if (row.problems.size() >= kMaxProblemBytes) {
+    if (!row.problems.ends_with("等")) row.problems += "等";
+    return;
+  }
   if (!row.problems.empty()) row.problems += "；";
   row.problems += problem;
+}
+
+// A cell's text as quoted in a reason: at most kMaxQuotedChars characters.
+std::string quoted(const std::string& text) {
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && chars++ == kMaxQuotedChars)
+      return text.substr(0, i) + "…";
+  }
+  return text;
 }
 
 void check_cards(ImportRow& out, const std::string& text, const Lookups& lookups) {
@@ -78,7 +99,7 @@ void check_cards(ImportRow& out, const std::string& text, const Lookups& lookups
     if (item.empty()) continue;
     std::vector<std::string> pair = split(item, ":", "：");
     if (pair.size() != 2 || core::trim(pair[0]).empty()) {
-      add_problem(out, fmt::format("次卡项目「{}」格式应为 项目:次数", item));
+      add_problem(out, fmt::format("次卡项目「{}」格式应为 项目:次数", quoted(item)));
       continue;
     }
     std::string name(core::trim(pair[0]));
@@ -86,12 +107,12 @@ void check_cards(ImportRow& out, const std::string& text, const Lookups& lookups
     std::int64_t times = 0;
     auto [end, ec] = std::from_chars(count_text.data(), count_text.data() + count_text.size(), times);
     if (ec != std::errc() || end != count_text.data() + count_text.size() || times <= 0 || times > 9999) {
-      add_problem(out, fmt::format("次卡项目「{}」的次数应为 1 到 9999 的整数", name));
+      add_problem(out, fmt::format("次卡项目「{}」的次数应为 1 到 9999 的整数", quoted(name)));
       continue;
     }
     auto product = lookups.products.find(name);
     if (product == lookups.products.end()) {
-      add_problem(out, fmt::format("次卡项目「{}」与门店商品名称不一致", name));
+      add_problem(out, fmt::format("次卡项目「{}」与门店商品名称不一致", quoted(name)));
       continue;
     }
     out.cards.push_back({product->second, times});
@@ -111,6 +132,13 @@ bool header_matches(const SheetRow& row) {
 ImportRow check_row(const SheetRow& row, const Lookups& lookups) {
   ImportRow out;
   out.row = row.number;
+  // Bytes that are no UTF-8, or control characters, are neither stored nor
+  // quoted back.
+  for (std::size_t column = 0; column < std::min(row.cells.size(), kTemplateColumns.size()); ++column) {
+    if (!core::is_clean_text(row.cells[column].text))
+      add_problem(out, fmt::format("「{}」含有无效字符", kTemplateColumns[column]));
+  }
+  if (!out.problems.empty()) return out;
   member::MemberFields& f = out.fields;
   f.name = cell_text(row, kName);
   if (f.name.empty())
@@ -133,7 +161,7 @@ ImportRow check_row(const SheetRow& row, const Lookups& lookups) {
   if (std::string grade = cell_text(row, kGrade); !grade.empty()) {
     auto it = lookups.grades.find(grade);
     if (it == lookups.grades.end())
-      add_problem(out, fmt::format("等级「{}」不存在", grade));
+      add_problem(out, fmt::format("等级「{}」不存在", quoted(grade)));
     else
       f.grade_id = it->second;
   }

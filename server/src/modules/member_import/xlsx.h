@@ -20,6 +20,7 @@ struct SheetRow {
 };
 
 inline constexpr const char* kNotXlsx = "文件不是有效的 .xlsx 表格，请下载固定模板填写";
+inline constexpr const char* kSheetTooLarge = "表格内容过多，请分批导入";
 
 // Rows that hold at least one non-blank cell. More than `max_rows` rows fail
 // with "too many rows" left to the caller: the answer then holds max_rows + 1.

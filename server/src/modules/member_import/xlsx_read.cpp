@@ -14,6 +14,11 @@ namespace {
 
 // Sheet parts are plain XML; anything past this is not a 5000-row sheet.
 constexpr std::size_t kPartLimit = std::size_t{64} * 1024 * 1024;
+// A shared string is stored once but copied into every cell that names it,
+// and a cell far to the right would widen its row to that column: bound
+// both, so a small file cannot grow into a large import.
+constexpr std::size_t kMaxColumns = 64;
+constexpr std::size_t kMaxSheetText = std::size_t{16} * 1024 * 1024;
 
 std::expected<std::vector<std::string>, std::string> shared_strings(std::string_view xml) {
   std::vector<std::string> strings;
@@ -87,6 +92,7 @@ std::expected<std::vector<SheetRow>, std::string> read_first_sheet(std::string_v
   }
 
   std::vector<SheetRow> rows;
+  std::size_t text_bytes = 0;
   SheetRow row;
   bool in_row = false, in_cell = false, capture = false;
   int next_column = 0;
@@ -145,6 +151,10 @@ std::expected<std::vector<SheetRow>, std::string> read_first_sheet(std::string_v
         } else {
           cell.text = value;
         }
+        // Columns past the template's reach are ignored, not stored.
+        if (static_cast<std::size_t>(column) >= kMaxColumns) continue;
+        text_bytes += cell.text.size();
+        if (text_bytes > kMaxSheetText) return std::unexpected(std::string(kSheetTooLarge));
         if (row.cells.size() <= static_cast<std::size_t>(column))
           row.cells.resize(static_cast<std::size_t>(column) + 1);
         row.cells[static_cast<std::size_t>(column)] = std::move(cell);

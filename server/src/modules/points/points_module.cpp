@@ -1,4 +1,7 @@
 // The store's points rules: read and saved whole, as one record per store.
+#include <algorithm>
+
+#include "core/amount_bounds.h"
 #include "modules/module.h"
 #include "modules/points/points_settings.h"
 
@@ -28,6 +31,8 @@ http::ApiResult save(Services& services, http::RequestContext& ctx) {
   if (s.apply_card < 0 || s.consume < 0 || s.deduct_card < 0 || s.wemall < 0)
     return http::bad_request("积分比例不能小于 0");
   if (s.cash_rate < 1) return http::bad_request("抵扣比例不能小于 1");
+  if (std::max({s.apply_card, s.consume, s.deduct_card, s.wemall, s.cash_rate}) > core::kMaxPointsRate)
+    return http::bad_request("积分比例不能超过 10000");
   if (auto saved = points::save_points_settings(services.db, ctx.caller().store_id, s); !saved)
     return http::internal_error(saved.error());
   return nlohmann::json();
@@ -42,7 +47,8 @@ void register_points(http::Router& router, Services& services) {
                 if (!s) return http::internal_error(s.error());
                 return to_json(*s);
               });
-  router.post("/api/store/setting/integral/form", http::Access::kSignedIn,
+  // The points rules page is marketing:integral's; the counter only reads them.
+  router.post("/api/store/setting/integral/form", http::Permission{"marketing:integral"},
               [&services](http::RequestContext& ctx) { return save(services, ctx); });
 }
 

@@ -25,6 +25,19 @@ std::string random_name() {
   return hex;
 }
 
+// What the store's folder holds now. Counted on each upload: a store keeps
+// hundreds of pictures, not millions, and the count cannot drift from disk.
+std::int64_t folder_bytes(const std::filesystem::path& folder) {
+  std::int64_t total = 0;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    std::error_code size_ec;
+    auto size = entry.file_size(size_ec);
+    if (!size_ec) total += static_cast<std::int64_t>(size);
+  }
+  return total;
+}
+
 bool write_file(const std::filesystem::path& target, const std::string& content) {
   // Written beside and renamed, so a reader never sees half a picture.
   std::filesystem::path partial = target;
@@ -51,6 +64,10 @@ http::ApiResult upload(const Services& services, http::RequestContext& ctx) {
   std::filesystem::path folder = std::filesystem::path(services.settings.upload_dir) / store;
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
+  if (folder_bytes(folder) + static_cast<std::int64_t>(file->content.size()) >
+      services.settings.upload_quota_bytes)
+    return http::bad_request(fmt::format("门店图片空间已满（上限 {} MB）",
+                                         services.settings.upload_quota_bytes / (std::int64_t{1024} * 1024)));
   std::string name = fmt::format("{}.{}", random_name(), kind->extension);
   if (ec || !write_file(folder / name, file->content)) {
     core::log_line("error", fmt::format("cannot store upload in {}", folder.string()));

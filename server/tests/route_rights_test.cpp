@@ -1,0 +1,149 @@
+// Every route of the service with the right it needs: the list below is the
+// review. A route added without its line here fails the first test; every
+// keyed route refuses a signed-in user without the key, and every signed-in
+// route refuses a caller without a token.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+
+#include "db/sqlite_database.h"
+#include "http/router.h"
+#include "modules/module.h"
+#include "modules/sms/sms_gateway.h"
+#include "support/server_process.h"
+
+namespace tolvane::testing {
+namespace {
+
+constexpr const char* kPublic = "public";
+constexpr const char* kSignedIn = "signed in";
+
+struct RouteRight {
+  std::string method;
+  std::string path;
+  std::string right;  // kPublic, kSignedIn or the permission key
+};
+
+const std::vector<RouteRight>& route_rights() {
+  static const std::vector<RouteRight> rights = {
+      {"GET", "/api/captcha/get", kPublic},
+      {"GET", "/api/common/config", kSignedIn},
+      {"GET", "/api/common/contact-qrcode.png", kPublic},
+      {"GET", "/api/common/industry", kPublic},
+      {"GET", "/api/store/member/import/template", kSignedIn},
+      {"GET", "/api/store/menu/list", kSignedIn},
+      {"GET", "/api/store/menu/permission/keys", kSignedIn},
+      {"GET", "/api/verify/code", kPublic},
+      {"GET", "/desktop/", kPublic},
+      {"GET", "/qrcode", kPublic},
+      {"GET", "/uploads/", kPublic},
+      {"POST", "/api/store/account/brand-stores", kSignedIn},
+      {"POST", "/api/store/account/switch-store", kSignedIn},
+      {"POST", "/api/store/auth/info", kSignedIn},
+      {"POST", "/api/store/auth/login", kPublic},
+      {"POST", "/api/store/auth/logout", kSignedIn},
+      {"POST", "/api/store/auth/register", kPublic},
+      {"POST", "/api/store/auth/reset-password", kPublic},
+      {"POST", "/api/store/contact", kSignedIn},
+      // Pricing is open to the counter; booking checks trade:order inside.
+      {"POST", "/api/store/deal/normal", kSignedIn},
+      {"POST", "/api/store/member/destroy", "member:detail"},
+      {"POST", "/api/store/member/detail", "member:list"},
+      {"POST", "/api/store/member/form", "member:detail"},
+      {"POST", "/api/store/member/grade/list", kSignedIn},
+      {"POST", "/api/store/member/import", "member:detail"},
+      {"POST", "/api/store/member/list", "member:list"},
+      {"POST", "/api/store/member/restore", "member:detail"},
+      {"POST", "/api/store/order/destroy", kSignedIn},
+      {"POST", "/api/store/order/detail", kSignedIn},
+      {"POST", "/api/store/order/list", kSignedIn},
+      {"POST", "/api/store/order/print", kSignedIn},
+      {"POST", "/api/store/order/refund", "order:refund"},
+      {"POST", "/api/store/product/category/destroy", "product:category"},
+      {"POST", "/api/store/product/category/form", "product:category"},
+      {"POST", "/api/store/product/category/list", kSignedIn},
+      {"POST", "/api/store/product/destroy", "product:form"},
+      {"POST", "/api/store/product/detail", kSignedIn},
+      {"POST", "/api/store/product/form", "product:form"},
+      {"POST", "/api/store/product/list", kSignedIn},
+      {"POST", "/api/store/product/unit/destroy", "product:category"},
+      {"POST", "/api/store/product/unit/form", "product:category"},
+      {"POST", "/api/store/product/unit/list", kSignedIn},
+      {"POST", "/api/store/setting/integral/detail", kSignedIn},
+      {"POST", "/api/store/setting/integral/form", "marketing:integral"},
+      {"POST", "/api/store/setting/printer/config", kSignedIn},
+      {"POST", "/api/store/setting/printer/config-form", "setting:printer"},
+      {"POST", "/api/store/setting/printer/detail", "setting:printer"},
+      {"POST", "/api/store/setting/printer/form", "setting:printer"},
+      {"POST", "/api/store/upload", kSignedIn},
+  };
+  return rights;
+}
+
+std::string describe(const RouteRight& r) {
+  return r.method + " " + r.path + " " + r.right;
+}
+
+TEST(RouteRightsListTest, EveryRegisteredRouteIsListedWithItsRight) {
+  TempDir dir;
+  auto db = db::SqliteDatabase::open((dir.path() / "routes.db").string());
+  ASSERT_TRUE(db) << db.error();
+  auth::Sessions sessions(**db, 1000);
+  sms::OutboxSmsGateway sms(**db);
+  core::Settings settings;
+  modules::Services services{**db, sessions, sms, settings};
+  http::Router router;
+  modules::register_all_modules(router, services);
+
+  std::vector<std::string> registered;
+  for (const http::RouteInfo& route : router.routes()) {
+    std::string right = !route.permission.empty()               ? route.permission
+                        : route.access == http::Access::kPublic ? kPublic
+                                                                : kSignedIn;
+    registered.push_back(describe({route.method, route.path, right}));
+  }
+  std::vector<std::string> listed;
+  for (const RouteRight& r : route_rights()) listed.push_back(describe(r));
+  std::ranges::sort(registered);
+  std::ranges::sort(listed);
+  std::vector<std::string> unlisted, gone;
+  std::ranges::set_difference(registered, listed, std::back_inserter(unlisted));
+  std::ranges::set_difference(listed, registered, std::back_inserter(gone));
+  EXPECT_TRUE(unlisted.empty()) << "registered but not listed: " << ::testing::PrintToString(unlisted);
+  EXPECT_TRUE(gone.empty()) << "listed but not registered: " << ::testing::PrintToString(gone);
+  // Keys come from the one table the page reads too; a slip is caught at start.
+  EXPECT_THROW(router.post("/api/x", http::Permission{"marketing:integrals"},
+                           [](http::RequestContext&) -> http::ApiResult { return nullptr; }),
+               std::logic_error);
+}
+
+class RouteRightsTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+  ServerProcess server{{.db = dir.path() / "store.db"}};
+  DbPeek db{dir.path() / "store.db"};
+};
+
+TEST_F(RouteRightsTest, EachRouteRefusesACallerWithoutItsRight) {
+  std::string keyless = sign_in(server, kCashierMobile, kDemoPassword);
+  ASSERT_FALSE(keyless.empty());
+  db.exec("DELETE FROM user_permissions WHERE user_id = (SELECT id FROM users WHERE mobile = ?)",
+          {kCashierMobile});
+
+  for (const RouteRight& r : route_rights()) {
+    if (r.right == kPublic) continue;
+    SCOPED_TRACE(describe(r));
+    // Prefix routes are all public; every other path is called as it stands.
+    bool keyed = r.right != kSignedIn;
+    std::string token = keyed ? keyless : std::string();
+    Envelope answer = r.method == "GET" ? server.get(r.path, token) : server.post(r.path, {}, token);
+    EXPECT_EQ(answer.code, keyed ? 403 : 401) << answer.msg;
+    if (keyed) {
+      EXPECT_EQ(answer.msg, "没有操作权限");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tolvane::testing
