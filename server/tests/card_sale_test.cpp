@@ -114,6 +114,8 @@ TEST_F(CardSaleTest, TopUpAndExtraUses) {
       "充值");
   EXPECT_EQ(sell(top_up("100", "120")).msg, "实收金额不能大于充值金额");
   EXPECT_EQ(sell(top_up("", "120")).msg, "请输入充值金额和实收金额");
+  EXPECT_EQ(sell(top_up("999999999.99", "999999999.99")).msg, "订单金额过大，单笔订单不能超过 1000000 元");
+  EXPECT_EQ(member_value("balance"), 3000 + 50000);
 
   Envelope added = sell(add_uses(service, 3, "120"));
   ASSERT_EQ(added.code, 0) << added.msg;

@@ -1,5 +1,6 @@
 #include "modules/card_sale/card_sale_request.h"
 
+#include "core/amount_bounds.h"
 #include "http/fields.h"
 #include "modules/product/money_field.h"
 
@@ -15,6 +16,7 @@ std::expected<std::int64_t, http::ApiError> positive_money(const nlohmann::json&
   auto fen = product::read_money(form, field, label);
   if (!fen) return std::unexpected(fen.error());
   if (!*fen || **fen <= 0) return http::bad_request(missing);
+  if (**fen > core::kMaxOrderFen) return http::bad_request(core::kOrderTooLarge);
   return **fen;
 }
 
@@ -78,6 +80,7 @@ std::expected<CardSaleRequest, http::ApiError> read_card_sale_request(const nloh
     auto price = product::read_money(body, "pay_amount", "售价");
     if (!price) return std::unexpected(price.error());
     r.price = *price;
+    if (r.price && *r.price > core::kMaxOrderFen) return http::bad_request(core::kOrderTooLarge);
     fingerprint["card"] = r.card_id;
     fingerprint["price"] = r.price.value_or(-1);
   } else {
