@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)fields.text("mobile");
   (void)fields.optional_integer("id");
   (void)fields.integer("page");
-  (void)fields.flag("submit");
+  (void)fields.flag("submit", false);
   (void)fields.error();
   auto deal = tolvane::deal::read_deal_request(body);
   // Whatever was read must still write out as JSON (valid UTF-8).
