@@ -17,3 +17,13 @@ declare module '*.vue' {
   const component: DefineComponent<object, object, unknown>;
   export default component;
 }
+
+// The component library's style entries, loaded on demand for their effect.
+declare module '@arco-design/web-vue/es/*/style/css.js';
+
+// The library's single-file build of its icon set: every icon by component name.
+declare module '@arco-design/web-vue/dist/arco-vue-icon.js' {
+  import type { Component } from 'vue';
+  const icons: Record<string, Component> & { default?: Record<string, Component> };
+  export = icons;
+}

@@ -5,6 +5,7 @@ import Components from 'unplugin-vue-components/vite';
 import { ArcoResolver } from 'unplugin-vue-components/resolvers';
 import { makeBuildVersion, versionFile } from './build/version-plugin';
 import { bundleGraph } from './build/bundle-graph-plugin';
+import { signInFirstPaint } from './build/first-paint-plugin';
 
 const build = makeBuildVersion();
 
@@ -20,6 +21,13 @@ export default defineConfig({
       resolvers: [ArcoResolver({ sideEffect: true, resolveIcons: true })],
     }),
     versionFile(build),
+    signInFirstPaint({
+      markup: fileURLToPath(new URL('./core/login/first-paint.html', import.meta.url)),
+      css: ['./core/login/login.css', './core/login/first-paint.css'].map((file) =>
+        fileURLToPath(new URL(file, import.meta.url)),
+      ),
+      page: /core\/login\/LoginPage\.vue$/,
+    }),
     bundleGraph(fileURLToPath(new URL('./node_modules/.tolvane/bundle-graph.json', import.meta.url))),
   ],
   define: {

@@ -24,11 +24,24 @@ configureClient({
 if (!isDesktop) setupWebApp();
 
 const app = createApp(App);
+const router = createAppRouter();
 app.use(pinia);
-app.use(createAppRouter());
+app.use(router);
 app.directive('perm', perm);
 initTheme();
-app.mount('#app');
-
-startPrintConfigLoad();
-runStartupUpdateCheck();
+// index.html already shows the sign-in page; mounting once the first route
+// is resolved replaces it with a live page instead of a blank frame. A first
+// navigation that fails still mounts, to show whatever the router holds.
+void router
+  .isReady()
+  .catch((error) => console.warn('[router] 首次导航失败', error))
+  .finally(() => {
+    app.mount('#app');
+    // Work the first screen does not show waits until it has been drawn.
+    requestAnimationFrame(() =>
+      setTimeout(() => {
+        startPrintConfigLoad();
+        runStartupUpdateCheck();
+      }),
+    );
+  });

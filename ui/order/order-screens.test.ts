@@ -41,8 +41,15 @@ const buttons = (root: ParentNode = document) =>
 const button = (text: string, root: ParentNode = document) =>
   [...root.querySelectorAll('button')].find((b) => b.textContent?.trim() === text) as HTMLElement;
 // Every toast the screens and the client show, by its text.
-const shownToasts: string[] = [];
+const shownToasts = vi.hoisted(() => [] as string[]);
 const toasts = () => shownToasts;
+// The client's toasts go through the services that load on first use.
+vi.mock('@/core/feedback', () => ({
+  showMessage: (_kind: string, config: string | { content: string }) =>
+    shownToasts.push(typeof config === 'string' ? config : config.content),
+  showNotification: () => {},
+  showAlert: () => {},
+}));
 for (const kind of ['success', 'error', 'warning', 'info'] as const) {
   vi.spyOn(Message, kind).mockImplementation(((config: string | { content: string }) => {
     shownToasts.push(typeof config === 'string' ? config : config.content);

@@ -118,7 +118,8 @@ describe('image upload field', () => {
     const { wrapper, list } = mountField([], 0);
     await choose(wrapper, [fileOf('a.png', 'image/png', 10)]);
     expect(list.value).toEqual([]);
-    expect(messages()).toContain('文件过大');
+    // The client's error toast loads its service on first use.
+    await vi.waitFor(() => expect(messages()).toContain('文件过大'), { timeout: 20000 });
     wrapper.unmount();
   });
 });

@@ -42,8 +42,8 @@ describe('store-service client', () => {
     expect(error).toBeInstanceOf(ApiError);
     expect(error).toBeInstanceOf(Error);
     expect(error).toMatchObject({ code, message });
-    await flush();
-    expect(lastToast()).toBe(message);
+    // The toast service loads on first use.
+    await vi.waitFor(() => expect(lastToast()).toBe(message), { timeout: 20000 });
   });
 
   it('opens one expired-session dialog on 401, whose button runs the clean-up', async () => {
@@ -51,8 +51,7 @@ describe('store-service client', () => {
     configureClient({ onSessionExpired });
     fakeService({ 'POST /api/a': () => fail(401, '请重新登录') });
     await Promise.all([post('/api/a').catch(() => {}), post('/api/a').catch(() => {})]);
-    await flush();
-    expect(document.body.textContent).toContain('登录状态失效');
+    await vi.waitFor(() => expect(document.body.textContent).toContain('登录状态失效'), { timeout: 20000 });
     expect(document.body.textContent).toContain('您已被登出，可以取消继续留在该页面，或者重新登录');
     expect(document.querySelectorAll('.arco-modal')).toHaveLength(1);
     const relogin = [...document.querySelectorAll('button')].find((b) => b.textContent?.includes('重新登录'));
@@ -62,6 +61,8 @@ describe('store-service client', () => {
   });
 
   it('leaves the 401 of the user info request to the navigation guard', async () => {
+    // The dialog of the case before may still be closing.
+    document.body.innerHTML = '';
     fakeService({ 'POST /api/store/auth/info': () => fail(401, '请重新登录') });
     await post('/api/store/auth/info').catch(() => {});
     await flush();

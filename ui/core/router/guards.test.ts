@@ -135,7 +135,7 @@ describe('signed in', () => {
     let menuUp = false;
     const svc = service({ 'GET /api/store/menu/list': () => (menuUp ? ok(serverMenu) : new Error('offline')) });
     expect((await visit('/member')).name).toBe('notFound');
-    expect(document.body.textContent).toContain('登录失败');
+    await vi.waitFor(() => expect(document.body.textContent).toContain('登录失败'), { timeout: 20000 });
     expect((await visit('/notification')).name).toBe('Notification');
     menuUp = true;
     expect((await visit('/member')).name).toBe('Member');

@@ -1,6 +1,5 @@
 import { defineStore } from 'pinia';
-import { Notification } from '@arco-design/web-vue';
-import '@arco-design/web-vue/es/notification/style/css.js';
+import { showNotification } from '../feedback';
 import { fetchServerMenu } from '../api';
 import { buildMenuTree } from '../menu/menu-tree';
 import { accessRouter } from '../permission';
@@ -64,7 +63,7 @@ export const useAppStore = defineStore('app', {
         this.serverMenu = Array.isArray(res.data) ? res.data : [];
         return true;
       } catch {
-        Notification.error({ id: MENU_FAILED_ID, content: '登录失败', closable: true });
+        showNotification('error', { id: MENU_FAILED_ID, content: '登录失败', closable: true });
         return false;
       }
     },
