@@ -37,14 +37,20 @@ beforeEach(async () => {
 });
 
 afterEach(() => {
+  mounted.splice(0).forEach((wrapper) => wrapper.unmount());
   vi.unstubAllGlobals();
   vi.restoreAllMocks();
   localStorage.clear();
 });
 
+// Menu entries start a timer when drawn; unmounting stops it before the
+// test's document goes away.
+const mounted: ReturnType<typeof mount>[] = [];
+
 async function mountMenu(at: string) {
   await router.push(at);
   const wrapper = mount(SideMenu, { global: { plugins: [pinia, router] } });
+  mounted.push(wrapper);
   await flushPromises();
   return wrapper;
 }
