@@ -61,11 +61,12 @@ describe('store-service client', () => {
   });
 
   it('leaves the 401 of the user info request to the navigation guard', async () => {
-    // The dialog of the case before may still be closing.
-    document.body.innerHTML = '';
+    // The dialog of the case before may still be closing: only a new one counts.
+    const earlier = new Set(document.querySelectorAll('.arco-modal'));
     fakeService({ 'POST /api/store/auth/info': () => fail(401, '请重新登录') });
     await post('/api/store/auth/info').catch(() => {});
     await flush();
-    expect(document.body.textContent).not.toContain('登录状态失效');
+    const opened = [...document.querySelectorAll('.arco-modal')].filter((dialog) => !earlier.has(dialog));
+    expect(opened.map((dialog) => dialog.textContent).join('')).not.toContain('登录状态失效');
   });
 });
