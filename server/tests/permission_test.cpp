@@ -62,7 +62,6 @@ TEST_F(PermissionTest, RoutesNeedTheirKey) {
            {"member/list", {}, true},
            {"member/detail", {{"id", member}}, true},
            {"member/grade/list", {{"base", true}}, true},
-           {"member/form", {{"name", "新会员"}, {"mobile", "13955557777"}}, false},
            {"member/form", {{"id", member}, {"name", "周敏改"}, {"mobile", kMemberMobile}}, false},
            {"member/destroy", {{"id", member}}, false},
            {"member/restore", {{"id", member}}, false},
@@ -89,6 +88,13 @@ TEST_F(PermissionTest, RoutesNeedTheirKey) {
     Envelope as_owner = server.post("/api/store/" + c.path, c.body, owner);
     EXPECT_EQ(as_owner.code, 0) << as_owner.msg;
   }
+
+  // The cashier registers a customer at the counter, but editing one stays
+  // with member:detail (the row above).
+  Envelope registered =
+      server.post("/api/store/member/form", {{"name", "新会员"}, {"mobile", "13955557777"}}, cashier);
+  EXPECT_EQ(registered.code, 0) << registered.msg;
+  EXPECT_EQ(db.integer("SELECT count(*) FROM members WHERE mobile = '13955557777'"), 1);
 
   // The import is refused before its file is read; the owner gets as far as
   // judging the file.

@@ -55,7 +55,9 @@ const std::vector<RouteRight>& route_rights() {
       {"POST", "/api/store/deal/applyCard", kSignedIn},
       {"POST", "/api/store/member/destroy", "member:detail"},
       {"POST", "/api/store/member/detail", "member:list"},
-      {"POST", "/api/store/member/form", "member:detail"},
+      // Registering is also the cashier's at the counter; editing checks
+      // member:detail inside.
+      {"POST", "/api/store/member/form", kSignedIn},
       {"POST", "/api/store/member/card/list", kSignedIn},
       {"POST", "/api/store/member/grade/destroy", "member:list"},
       {"POST", "/api/store/member/grade/detail", "member:list"},

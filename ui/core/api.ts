@@ -1,4 +1,4 @@
-import { get, post } from './http/client';
+import { AUTH_INFO_PATH, get, post } from './http/client';
 import type {
   BrandStore,
   Captcha,
@@ -9,10 +9,11 @@ import type {
   UserState,
 } from './types';
 
-export const fetchUserInfo = () => post<Partial<UserState>>('/api/store/auth/info');
+export const fetchUserInfo = () => post<Partial<UserState>>(AUTH_INFO_PATH);
 export const fetchPermissionKeys = () => get<string[]>('/api/store/menu/permission/keys');
 export const fetchServerMenu = () => get<ServerMenuItem[]>('/api/store/menu/list');
-export const logoutRequest = () => post<null>('/api/store/auth/logout');
+// Signing out with a token the service no longer knows is still signing out.
+export const logoutRequest = () => post<null>('/api/store/auth/logout', {}, { quiet: true });
 export const loginRequest = (form: LoginForm) =>
   post<{ token: string }>('/api/store/auth/login', form);
 export const registerRequest = (form: RegisterForm) =>

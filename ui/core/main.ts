@@ -7,7 +7,7 @@ import { setupWebApp } from './pwa';
 import { createAppRouter } from './router';
 import { perm } from './perm-directive';
 import { useUserStore } from './store/user';
-import { startPrintConfigLoad } from './print-config-hook';
+import { registerSessionHooks } from './session-hooks';
 import { runStartupUpdateCheck } from './update-hook';
 import { initTheme } from './theme';
 import './styles/global.css';
@@ -22,6 +22,14 @@ configureClient({
 });
 
 if (!isDesktop) setupWebApp();
+
+// The store's receipt configuration loads once per sign-in (the guard starts
+// it on the first signed-in navigation), off the start-up path; the next
+// account may belong to another store.
+registerSessionHooks({
+  signedIn: () => import('@/print').then((m) => m.loadPrintConfig()),
+  signedOut: () => import('@/print').then((m) => m.resetPrintConfigLoad()),
+});
 
 const app = createApp(App);
 const router = createAppRouter();
@@ -40,7 +48,6 @@ void router
     // Work the first screen does not show waits until it has been drawn.
     requestAnimationFrame(() =>
       setTimeout(() => {
-        startPrintConfigLoad();
         runStartupUpdateCheck();
       }),
     );

@@ -1,7 +1,7 @@
 import { post, postForm, type PageData } from '@/core/http/client';
 import { apiBase } from '@/core/config';
 import { getToken } from '@/core/http/token';
-import type { Product } from '@/product/types';
+import type { Product } from '@/product';
 import type {
   CardForm,
   CardListQuery,

@@ -88,3 +88,7 @@ export function importFailureLines(result: ImportResult): string[] {
 export function importIsClean(result: ImportResult): boolean {
   return !(result.failed > 0 || result.skipped > 0);
 }
+
+// Who may register a member: the member editors, and the cashier at the
+// counter (the service checks the same keys; editing stays with `member:detail`).
+export const MEMBER_CREATE_KEYS = ['member:detail', 'trade:order'];

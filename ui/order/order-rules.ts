@@ -116,3 +116,8 @@ export function infoRows(order: OrderRecord): { label: string; text: string }[] 
     { label: '备注：', text: order.remark || '-' },
   ];
 }
+
+// A sale without a member was to a walk-in customer, as the counter called him.
+export const WALK_IN_NAME = '散客';
+export const customerName = (member: { name?: string | null } | null | undefined): string =>
+  member?.name?.trim() ? member.name : WALK_IN_NAME;

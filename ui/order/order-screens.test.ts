@@ -5,7 +5,7 @@ import { Message } from '@arco-design/web-vue';
 import { fakeService, fail, ok } from '@/core/testing/fake-service';
 import { perm } from '@/core/perm-directive';
 import { useUserStore } from '@/core/store/user';
-import { PRINT_CONFIG_KEY } from '@/print/print-config';
+import { PRINT_CONFIG_KEY } from '@/print';
 import OrderDetail from './components/OrderDetail.vue';
 import OrderPage from './pages/Order.vue';
 import { emptyOrderRecord, type OrderRecord } from './types';

@@ -3,8 +3,8 @@
 // storage, so a counter that cannot reach the service still prints with the
 // last known heading and switches.
 import { ref, watch, type Ref } from 'vue';
-import { post } from '@/core/http/client';
 import { getToken } from '@/core/http/token';
+import { fetchPrinterConfig } from './api';
 
 export type PrintMode = 'local' | 'cloud';
 
@@ -79,7 +79,7 @@ export async function loadPrintConfig(): Promise<void> {
   if (!getToken() || loadState !== 'idle') return;
   loadState = 'loading';
   try {
-    const answer = await post<unknown>('/api/store/setting/printer/config');
+    const answer = await fetchPrinterConfig();
     if (isObject(answer.data)) mergePrintConfig(answer.data);
     loadState = 'loaded';
   } catch {

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
-import { fakeService, ok } from '@/core/testing/fake-service';
-import { emptyOrderRecord, type OrderRecord } from '@/order/types';
+import { fakeService } from '@/core/testing/fake-service';
+import { emptyOrderRecord, type OrderRecord } from '@/shared/order-record';
 import { recordingCanvas } from './testing/recording-surface';
 
 const env = vi.hoisted(() => ({ desktop: true }));
@@ -25,10 +25,8 @@ vi.mock('@arco-design/web-vue', () => ({
 }));
 vi.mock('@/core/http/feedback', () => ({ toastError: vi.fn(), showSessionExpired: vi.fn() }));
 
-const { confirmPrinterBeforeTrade, printByOrderId, printOrder } = await import('./print-order');
+const { confirmPrinterBeforeTrade, printOrder } = await import('./print-order');
 const { localPrinterName, wantPrint, mergePrintConfig } = await import('./print-config');
-
-const DETAIL = 'POST /api/store/order/detail';
 
 function order(): OrderRecord {
   return { ...emptyOrderRecord(), id: 7, order_number: '20261217001', pay_amount: '12.00' };
@@ -74,19 +72,18 @@ afterEach(() => {
   delete window.__tolvane__;
 });
 
-describe('printByOrderId', () => {
-  test('fetches the detail and sends the bitmap with the stored printer name', async () => {
-    const service = fakeService({ [DETAIL]: () => ok(order()) });
+describe('printOrder on the desktop', () => {
+  test('sends the bitmap with the stored printer name, asking the service nothing', async () => {
+    const service = fakeService({});
     const calls = fakeBridge(() => ({ ok: true, message: '已发送到打印机' }));
-    await printByOrderId(7);
-    expect(service.calls.map((c) => c.body)).toEqual([{ id: 7 }]);
+    await printOrder(order());
+    expect(service.calls).toEqual([]);
     expect(calls).toHaveLength(1);
     const { name, args } = calls[0];
     expect(name).toBe('print_receipt_silent');
     expect(args.printerName).toBe('POS-58');
     expect(args.width).toBe(438);
     expect((args.pixels as Uint8Array).length).toBe(438 * (args.height as number) * 4);
-    expect(args.heightMm).toBe(Math.ceil((args.height as number) / ((96 / 25.4) * 2)) + 4);
     expect(ui.success).toHaveBeenCalledWith('已打印');
   });
 
@@ -95,71 +92,45 @@ describe('printByOrderId', () => {
     ['the command fails with a text', () => Promise.reject('桌面命令执行失败：x'), '桌面命令执行失败：x'],
     ['the command fails without a text', () => Promise.reject(new Error('')), '打印失败'],
   ])('%s', async (_what, answer, toast) => {
-    fakeService({ [DETAIL]: () => ok(order()) });
     fakeBridge(answer);
-    await printByOrderId(7);
+    await printOrder(order());
     expect(ui.error).toHaveBeenCalledWith(toast);
     expect(ui.success).not.toHaveBeenCalled();
   });
 
-  test.each([undefined, 0, -3])('order id %s: warned and nothing requested', async (id) => {
-    const service = fakeService({});
-    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
-    await printByOrderId(id);
-    expect(ui.warning).toHaveBeenCalledWith('未获取到订单号，打印已跳过（请确认后端已更新并部署）');
-    expect(warn).toHaveBeenCalledWith('[print-after-trade] 后端未返回 order_id，打印跳过');
-    expect(service.calls).toEqual([]);
-  });
-
-  test('a detail without data skips the print', async () => {
-    fakeService({ [DETAIL]: () => ok(null) });
-    const calls = fakeBridge(() => ({ ok: true, message: '' }));
-    await printByOrderId(7);
-    expect(ui.warning).toHaveBeenCalledWith('订单详情获取失败，打印已跳过');
-    expect(calls).toEqual([]);
-  });
-
-  test('a failed detail request shows its message', async () => {
-    fakeService({ [DETAIL]: () => ({ envelope: { code: 500, msg: '订单不存在', data: null } }) });
-    await printByOrderId(7);
-    expect(ui.error).toHaveBeenCalledWith('订单不存在');
-  });
-
-  test('without a printer name the desktop path warns and calls no command', async () => {
+  test('without a printer name it warns and calls no command', async () => {
     localPrinterName.value = '   ';
-    fakeService({ [DETAIL]: () => ok(order()) });
     const calls = fakeBridge(() => ({ ok: true, message: '' }));
-    await printByOrderId(7);
+    await printOrder(order());
     expect(ui.warning).toHaveBeenCalledWith('未设置本机打印机，请在「设置 → 打印设置」中选择小票机');
     expect(calls).toEqual([]);
   });
 
   test('cloud mode still prints locally', async () => {
     mergePrintConfig({ print_mode: 'cloud', printer_id: 3 });
-    fakeService({ [DETAIL]: () => ok(order()) });
     const calls = fakeBridge(() => ({ ok: true, message: '' }));
-    await printByOrderId(7);
+    await printOrder(order());
     expect(calls.map((c) => c.name)).toEqual(['print_receipt_silent']);
   });
 });
 
 describe('confirmPrinterBeforeTrade', () => {
   test.each([
-    ['outside the shell', { desktop: false, wish: true, printer: '' }],
-    ['with the wish off', { desktop: true, wish: false, printer: '' }],
-    ['with a printer chosen', { desktop: true, wish: true, printer: 'POS-58' }],
-  ])('%s the sale goes on without a question', async (_what, state) => {
+    ['outside the shell', { desktop: false, wish: true, printer: '' }, 'print'],
+    ['with the wish off', { desktop: true, wish: false, printer: '' }, 'no-print'],
+    ['with a printer chosen', { desktop: true, wish: true, printer: 'POS-58' }, 'print'],
+  ])('%s the sale goes on without a question', async (_what, state, decision) => {
     env.desktop = state.desktop;
     wantPrint.value = state.wish;
     localPrinterName.value = state.printer;
-    expect(await confirmPrinterBeforeTrade()).toBe(true);
+    expect(await confirmPrinterBeforeTrade()).toBe(decision);
     expect(ui.confirm).not.toHaveBeenCalled();
   });
 
-  test('asks when the wish is on and no printer is chosen', async () => {
+  test('asks when the wish is on and no printer is chosen; going on means this sale does not print', async () => {
     localPrinterName.value = ' ';
     answerDialog(false);
-    await confirmPrinterBeforeTrade();
+    expect(await confirmPrinterBeforeTrade()).toBe('no-print');
     expect(ui.confirm).toHaveBeenCalledWith(
       expect.objectContaining({
         title: '未选择小票机',
@@ -174,34 +145,8 @@ describe('confirmPrinterBeforeTrade', () => {
     localPrinterName.value = '';
     answerDialog(true);
     const openSettings = vi.fn();
-    expect(await confirmPrinterBeforeTrade(openSettings)).toBe(false);
+    expect(await confirmPrinterBeforeTrade(openSettings)).toBe('stop');
     expect(openSettings).toHaveBeenCalledTimes(1);
-  });
-
-  test('"继续收款但不打印" skips exactly the next print', async () => {
-    localPrinterName.value = '';
-    answerDialog(false);
-    expect(await confirmPrinterBeforeTrade()).toBe(true);
-    const service = fakeService({ [DETAIL]: () => ok(order()) });
-    await printByOrderId(7);
-    expect(service.calls).toEqual([]);
-    expect(ui.warning).not.toHaveBeenCalled();
-    // The next sale prints again (and, still without a printer, says so).
-    await printByOrderId(8);
-    expect(service.calls).toHaveLength(1);
-    expect(ui.warning).toHaveBeenCalledWith('未设置本机打印机，请在「设置 → 打印设置」中选择小票机');
-  });
-
-  test('a new check clears a skip left over from an unfinished sale', async () => {
-    localPrinterName.value = '';
-    answerDialog(false);
-    await confirmPrinterBeforeTrade();
-    localPrinterName.value = 'POS-58';
-    await confirmPrinterBeforeTrade();
-    const service = fakeService({ [DETAIL]: () => ok(order()) });
-    fakeBridge(() => ({ ok: true, message: '' }));
-    await printByOrderId(7);
-    expect(service.calls).toHaveLength(1);
   });
 });
 

@@ -1,19 +1,15 @@
-// Printing an order's receipt: the check before a sale, the print after a
-// deal and the local print of one order (desktop silent print, or the
-// browser's dialog).
+// Printing an order's receipt: the check before a sale and the local print
+// of one order record (desktop silent print, or the browser's dialog). The
+// record comes from whoever holds it: the commit answer of a sale, or the
+// order detail; nothing here asks the service for it.
 import { Message, Modal } from '@arco-design/web-vue';
-import { post } from '@/core/http/client';
 import { isDesktop, printReceiptSilent } from '@/core/desktop';
-import type { OrderRecord } from '@/order/types';
+import type { OrderRecord } from '@/shared/order-record';
 import { localPrinterName, readPrintConfig, wantPrint } from './print-config';
 import { receiptContent } from './receipt-content';
 import { renderReceiptBitmap } from './receipt-bitmap';
 import { loadQrImage, qrImageUrl } from './qr-image';
 import { printHtmlReceipt, receiptHtml } from './receipt-html';
-
-// Set when the cashier went on without printing; lives until the next print
-// after a deal or the next check.
-let skipNextPrint = false;
 
 export function failureText(error: unknown): string {
   if (typeof error === 'string') return error;
@@ -47,39 +43,21 @@ export async function printOrder(order: OrderRecord): Promise<void> {
   }
 }
 
-export async function printByOrderId(id: number | undefined): Promise<void> {
-  if (skipNextPrint) {
-    skipNextPrint = false;
-    return;
-  }
-  if (typeof id !== 'number' || !(id > 0)) {
-    Message.warning('未获取到订单号，打印已跳过（请确认后端已更新并部署）');
-    console.warn('[print-after-trade] 后端未返回 order_id，打印跳过');
-    return;
-  }
-  try {
-    const answer = await post<OrderRecord | null>('/api/store/order/detail', { id });
-    if (!answer.data) {
-      Message.warning('订单详情获取失败，打印已跳过');
-      return;
-    }
-    await printOrder(answer.data);
-  } catch (error) {
-    toastFailure(error);
-  }
-}
-
 export type OpenPrinterSettings = () => unknown;
 
 const openSettingsByAddress: OpenPrinterSettings = () => window.location.assign('/setting?tab=printer');
 
-// Answers whether the sale may go on. `openSettings` takes the cashier to the
-// printer tab; screens hand in their router, the fallback loads the address.
+// What the check before a sale decided: stop (the cashier went to the
+// settings), or go on printing or not. The decision travels with that sale.
+export type PrintDecision = 'stop' | 'print' | 'no-print';
+
+// `openSettings` takes the cashier to the printer tab; screens hand in their
+// router, the fallback loads the address.
 export async function confirmPrinterBeforeTrade(
   openSettings: OpenPrinterSettings = openSettingsByAddress,
-): Promise<boolean> {
-  skipNextPrint = false;
-  if (!isDesktop || !wantPrint.value || (localPrinterName.value ?? '').trim() !== '') return true;
+): Promise<PrintDecision> {
+  if (!wantPrint.value) return 'no-print';
+  if (!isDesktop || (localPrinterName.value ?? '').trim() !== '') return 'print';
   const goToSettings = await new Promise<boolean>((resolve) => {
     Modal.confirm({
       title: '未选择小票机',
@@ -95,8 +73,7 @@ export async function confirmPrinterBeforeTrade(
   });
   if (goToSettings) {
     await openSettings();
-    return false;
+    return 'stop';
   }
-  skipNextPrint = true;
-  return true;
+  return 'no-print';
 }

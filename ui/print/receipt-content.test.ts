@@ -1,5 +1,5 @@
 import { describe, expect, test } from 'vitest';
-import { emptyOrderRecord, type OrderRecord } from '@/order/types';
+import { emptyOrderRecord, type OrderRecord } from '@/shared/order-record';
 import { DEFAULT_PRINT_CONFIG, type PrintConfig } from './print-config';
 import { printTime, receiptContent } from './receipt-content';
 

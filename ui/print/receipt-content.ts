@@ -1,6 +1,6 @@
 // What a receipt says, independent of how it is drawn: the bitmap and the
 // browser's HTML receipt both print exactly these texts in this order.
-import type { Amount, OrderRecord } from '@/order/types';
+import type { Amount, OrderRecord } from '@/shared/order-record';
 import type { PrintConfig } from './print-config';
 
 export interface ReceiptOrderLine {

@@ -13,7 +13,7 @@ const shell = vi.hoisted(() => {
 
 import PrinterTab from './tabs/PrinterTab.vue';
 import CloudPrinterDialog from './components/CloudPrinterDialog.vue';
-import { localPrinterName, readPrintConfig, DEFAULT_PRINT_CONFIG } from '@/print/print-config';
+import { localPrinterName, readPrintConfig, DEFAULT_PRINT_CONFIG } from '@/print';
 
 let wrapper: VueWrapper | null = null;
 

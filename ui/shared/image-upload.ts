@@ -1,7 +1,7 @@
 // The upload path every picture field shares: the client compresses images
 // and posts the file; the field only adds the waiting toast and its limit.
 import { Message } from '@arco-design/web-vue';
-import { upload } from '@/core/http/client';
+import { uploadImage } from './api';
 
 export const UPLOADING_TEXT = '上传中...';
 export const LIMIT_TEXT = '超出文件数量限制';
@@ -16,7 +16,7 @@ export function exceedsLimit(current: number, adding: number, limit: number): bo
 export async function uploadFile(file: File): Promise<string> {
   const waiting = Message.loading({ content: UPLOADING_TEXT, duration: 0 });
   try {
-    const res = await upload(file);
+    const res = await uploadImage(file);
     return res.data;
   } finally {
     waiting.close();

@@ -14,3 +14,11 @@ export function moneyNumber(value: string | number | null | undefined): number {
 export function formatMoney(value: string | number | null | undefined): string {
   return currencySymbol() + moneyNumber(value).toFixed(2);
 }
+
+// A money value as the service keeps it: two decimals, half away from zero
+// (12.345 -> 12.35, which binary floating point alone would make 12.34).
+export function roundMoney(value: number): number {
+  if (!Number.isFinite(value)) return 0;
+  const sign = value < 0 ? -1 : 1;
+  return (sign * Math.round(Math.abs(value) * 100 + 1e-7)) / 100;
+}

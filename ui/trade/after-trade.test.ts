@@ -5,8 +5,9 @@ import { createMemoryHistory, createRouter } from 'vue-router';
 import { fakeService, ok } from '@/core/testing/fake-service';
 import { perm } from '@/core/perm-directive';
 import { useUserStore } from '@/core/store/user';
-import { emptyOrderRecord } from '@/order/types';
-import { localPrinterName, mergePrintConfig, wantPrint } from '@/print/print-config';
+import { emptyOrderRecord } from '@/shared/order-record';
+import { localPrinterName, mergePrintConfig, wantPrint } from '@/print';
+import { emptyDealResult, type DealResult } from './types';
 import { afterTradeCommitted } from './after-trade';
 import TradeFooter from './components/TradeFooter.vue';
 
@@ -27,23 +28,44 @@ afterEach(() => {
 });
 
 describe('print after a commit', () => {
-  test('with the wish off no order detail is requested', async () => {
-    wantPrint.value = false;
-    const service = fakeService({ [DETAIL]: () => ok({ ...emptyOrderRecord(), id: 4 }) });
-    await afterTradeCommitted(4);
-    expect(service.calls).toEqual([]);
-  });
+  const booked = (over: Partial<DealResult>): DealResult => ({ ...emptyDealResult(), ...over });
+  const receiptFrame = () => document.querySelector('iframe')?.getAttribute('srcdoc') ?? '';
 
-  test('with the wish on the order is fetched for its receipt', async () => {
-    wantPrint.value = true;
+  beforeEach(() => {
     // Outside the shell the browser receipt is printed; its frame cannot
     // open a dialog in happy-dom.
     vi.spyOn(console, 'warn').mockImplementation(() => {});
-    const service = fakeService({ [DETAIL]: () => ok({ ...emptyOrderRecord(), id: 4, order_number: 'N4' }) });
-    await afterTradeCommitted(4);
-    expect(service.calls.map((c) => [c.path, c.body])).toEqual([['/api/store/order/detail', { id: 4 }]]);
+  });
+
+  test.each(['no-print', 'stop'] as const)('decision %s: nothing printed, nothing requested', async (decision) => {
+    const service = fakeService({ [DETAIL]: () => ok({ ...emptyOrderRecord(), id: 4 }) });
+    await afterTradeCommitted(booked({ order_id: 4 }), decision);
     await flushPromises();
-    expect(document.querySelector('iframe')?.getAttribute('srcdoc')).toContain('订单号：N4');
+    expect(service.calls).toEqual([]);
+    expect(receiptFrame()).toBe('');
+  });
+
+  test('the order record of the commit answer is printed without a second request', async () => {
+    const service = fakeService({});
+    await afterTradeCommitted(booked({ order_id: 4, order: { ...emptyOrderRecord(), id: 4, order_number: 'N4' } }), 'print');
+    await flushPromises();
+    expect(service.calls).toEqual([]);
+    expect(receiptFrame()).toContain('订单号：N4');
+  });
+
+  test('an answer with only the order id fetches the order for its receipt', async () => {
+    const service = fakeService({ [DETAIL]: () => ok({ ...emptyOrderRecord(), id: 4, order_number: 'N5' }) });
+    await afterTradeCommitted(booked({ order_id: 4 }), 'print');
+    await flushPromises();
+    expect(service.calls.map((c) => [c.path, c.body])).toEqual([['/api/store/order/detail', { id: 4 }]]);
+    expect(receiptFrame()).toContain('订单号：N5');
+  });
+
+  test('an answer without an order id prints nothing and says why in the console', async () => {
+    const service = fakeService({});
+    await afterTradeCommitted(booked({}), 'print');
+    expect(service.calls).toEqual([]);
+    expect(console.warn).toHaveBeenCalledWith('[print-after-trade] 后端未返回 order_id，打印跳过');
   });
 });
 
@@ -74,7 +96,7 @@ describe('footer print wish', () => {
     const footer = mountFooter();
     await footer.find('.trade-submit').trigger('click');
     await flushPromises();
-    expect(footer.emitted('submit')).toHaveLength(1);
+    expect(footer.emitted('submit')).toEqual([['print']]);
     footer.unmount();
   });
 });

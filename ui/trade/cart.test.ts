@@ -1,6 +1,6 @@
 import { describe, expect, test } from 'vitest';
-import { dealLines, lineFromProduct, maxQuantity } from './cart';
-import type { Product } from '@/product/types';
+import { cartPrice, dealLines, discountValue, lineFromProduct, maxQuantity } from './cart';
+import type { Product } from '@/product';
 
 const product = (over: Partial<Product>): Product => ({ id: 1, type: 1, name: '洗发水', images: ['a.png', 'b.png'], price: '12.50', stock: 3, ...over });
 
@@ -27,5 +27,26 @@ describe('cart lines', () => {
       { id: 1, price: 12.5, number: 1, staffs: [], is_custom_price: false },
       { id: 1, price: 10, number: 2, staffs: [], is_custom_price: true },
     ]);
+  });
+
+  test.each([
+    [12.345, 12.35],
+    [1.005, 1.01],
+    [0.1 + 0.2, 0.3],
+    [-5, 0],
+    [undefined, 0],
+    [Number.NaN, 0],
+    [9.9, 9.9],
+  ])('a typed price %s is sent and shown as %s', (typed, sent) => {
+    expect(cartPrice(typed)).toBe(sent);
+  });
+
+  test.each([
+    [5.555, 100, 5.56],
+    [150, 100, 100],
+    [-1, 100, 0],
+    [3, 0, 0],
+  ])('an order discount typed as %s with a total of %s is %s', (typed, max, value) => {
+    expect(discountValue(typed, max)).toBe(value);
   });
 });

@@ -1,6 +1,6 @@
 // Cart lines of Quick order and what the deal request carries for them.
-import type { Product } from '@/product/types';
-import { moneyNumber } from '@/shared/money';
+import type { Product } from '@/product';
+import { moneyNumber, roundMoney } from '@/shared/money';
 import type { CartLine } from './types';
 
 export const MAX_QUANTITY = 999;
@@ -42,6 +42,18 @@ export function dealLines(cart: CartLine[]) {
     staffs: l.staffs ?? [],
     is_custom_price: moneyNumber(l.price) !== moneyNumber(l.original_price),
   }));
+}
+
+// A price typed into the cart: what the field shows and what the deal sends
+// are the same two-decimal figure; below zero is zero.
+export function cartPrice(typed: number | null | undefined): number {
+  const n = typeof typed === 'number' && Number.isFinite(typed) ? typed : 0;
+  return n > 0 ? roundMoney(n) : 0;
+}
+
+// The order discount as typed: two decimals within 0 … the order's total.
+export function discountValue(typed: number, max: number): number {
+  return Math.min(cartPrice(typed), Math.max(0, roundMoney(max)));
 }
 
 export const countText = (n: number) => `已选 ${n} 个项目`;

@@ -1,7 +1,7 @@
 // What the member strip and the member picker do to a counter screen's
 // customer; `changed` then re-prices the sale as the screen does it.
 import type { Ref } from 'vue';
-import type { Member } from '@/member/types';
+import type { Member } from '@/member';
 import type { TradeMember } from './types';
 
 export function customerEvents(member: Ref<TradeMember>, changed: () => void) {

@@ -1,7 +1,7 @@
 // Remark photos: at most nine, uploaded one after another; a batch is added
 // whole or not at all.
 import { Message } from '@arco-design/web-vue';
-import { upload } from '@/core/http/client';
+import { uploadImage } from '@/shared/api';
 import { UPLOADING_TEXT } from '@/shared/image-upload';
 
 export const MAX_PHOTOS = 9;
@@ -25,7 +25,7 @@ export async function uploadPhotoBatch(files: File[], present: number): Promise<
   try {
     for (const file of chosen) {
       const named = new File([file], file.name || 'upload.jpg', { type: file.type || 'image/jpeg' });
-      const res = await upload(named);
+      const res = await uploadImage(named);
       if (res.data) collected.push(res.data);
     }
   } catch {

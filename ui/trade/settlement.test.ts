@@ -50,7 +50,7 @@ describe('sequencing of deal answers', () => {
     expect(s.result.value.pay_amount).toBe('20.00');
   });
 
-  test('a commit overtaken by a newer preview is dropped and returns nothing', async () => {
+  test('a commit is the booked sale even when a preview was sent after it; that preview is dropped', async () => {
     const { waiting } = deferredDeals();
     s = makeSession();
     const commit = s.commit();
@@ -58,11 +58,10 @@ describe('sequencing of deal answers', () => {
     await vi.waitFor(() => expect(waiting).toHaveLength(2));
     expect((waiting[0].req.body as DealRequest).submit).toBe(true);
     waiting[0].release({ pay_amount: '0.00', order_id: 7 });
-    expect(await commit).toBeNull();
-    expect(s.result.value.order_id).toBeUndefined();
+    expect((await commit)?.order_id).toBe(7);
     waiting[1].release({ pay_amount: '5.00' });
     await preview;
-    expect(s.result.value.pay_amount).toBe('5.00');
+    expect(s.result.value.pay_amount).toBe('0.00');
   });
 
   test('a current commit answer is applied and returned', async () => {
@@ -155,5 +154,58 @@ describe('order discount debounce and clamp', () => {
     await vi.advanceTimersByTimeAsync(DEBOUNCE_MS);
     expect(sentDiscounts(service)).toEqual([0]);
     expect(s.changeGive.value).toBe(0);
+  });
+});
+
+describe('the checkout: booking key and parking', () => {
+  const sentKeys = (service: ReturnType<typeof fakeService>) =>
+    service.calls.map((c) => (c.body as DealRequest).booking_key);
+
+  test('one key per checkout: kept by a failed commit and by parking, a new one after the sale is booked', async () => {
+    let fail = true;
+    const service = fakeService({
+      'POST /api/store/deal/normal': () => (fail ? { envelope: { code: 500, msg: '网络繁忙', data: null } } : ok({ order_id: 3 })),
+    });
+    s = makeSession();
+    expect(await s.commit()).toBeNull();
+    const parked = s.snapshot();
+    s.reset();
+    s.restore(parked);
+    fail = false;
+    expect((await s.commit())?.order_id).toBe(3);
+    s.reset();
+    await s.commit();
+    const [first, retry, next] = sentKeys(service);
+    expect(first).toMatch(/^[0-9a-f]{32}$/);
+    expect(retry).toBe(first);
+    expect(next).toMatch(/^[0-9a-f]{32}$/);
+    expect(next).not.toBe(first);
+  });
+
+  test('previews carry no key', async () => {
+    const service = fakeService({ 'POST /api/store/deal/normal': () => ok({}) });
+    s = makeSession();
+    await s.preview();
+    expect(sentKeys(service)).toEqual([undefined]);
+  });
+
+  test('a parked sale comes back as it was, and the copy does not share state with the screen', () => {
+    s = makeSession();
+    s.member.value = { id: 5, name: '李四', mobile: '139', balance: '8.00' };
+    s.payment.value = { id: 2, name: '微信' };
+    s.couponId.value = 11;
+    s.couponName.value = '满100减10';
+    s.couponDiscount.value = '10.00';
+    s.useIntegral.value = true;
+    s.changeGive.value = 2.5;
+    s.remark.value = '加急';
+    s.images.value = ['/a.png'];
+    const parked = s.snapshot();
+    s.images.value.push('/b.png');
+    s.reset();
+    expect(s.remark.value).toBe('');
+    s.restore(parked);
+    expect(s.snapshot()).toEqual(parked);
+    expect(s.images.value).toEqual(['/a.png']);
   });
 });

@@ -1,11 +1,15 @@
 // The sale state every counter screen shares: customer, payment type,
-// coupon, points, order discount, remark and photos, and the last priced
-// result. Every deal request takes a number; answers overtaken by a newer
-// request are dropped, commits included.
+// coupon, points, order discount, remark and photos, the last priced result,
+// the booking key and the print decision of the checkout. Every deal request
+// takes a number; preview answers overtaken by a newer request are dropped.
+// A commit's answer is never dropped: the service has booked it, and a
+// screen that forgot it would invite a second booking.
 import { computed, ref } from 'vue';
 import type { Envelope } from '@/core/http/client';
+import type { PrintDecision } from '@/print';
 import { moneyNumber } from '@/shared/money';
 import { fetchPaymentTypes } from './api';
+import { newBookingKey } from './booking-key';
 import { createRestartTimer } from './restart-timer';
 import { createSequencer } from './sequencer';
 import {
@@ -30,6 +34,23 @@ export interface SettlementOptions {
 
 export type Settlement = ReturnType<typeof useSettlement>;
 
+// Everything a parked sale needs of the settlement to come back as it was.
+export interface SettlementSnapshot {
+  member: TradeMember;
+  payment: PaymentType;
+  couponId: number;
+  couponName: string;
+  couponDiscount: number | string;
+  coupons: UsableCoupon[];
+  useIntegral: boolean;
+  changeGive: number | null;
+  remark: string;
+  images: string[];
+  bookingKey: string;
+}
+
+const clone = <T>(v: T): T => JSON.parse(JSON.stringify(v)) as T;
+
 export function useSettlement(options: SettlementOptions) {
   const seq = createSequencer();
   const timer = createRestartTimer(DEBOUNCE_MS);
@@ -49,6 +70,10 @@ export function useSettlement(options: SettlementOptions) {
   const waitingDebounce = ref(false);
   const pricing = ref(0);
   const committing = ref(false);
+  // One key per checkout: made at its first commit, kept by failures and
+  // parking, dropped when the sale is booked or reset.
+  const bookingKey = ref('');
+  const printDecision = ref<PrintDecision>('no-print');
   // The order discount typed but not yet taken over by the field.
   let pendingDiscount: number | null | undefined;
 
@@ -70,7 +95,7 @@ export function useSettlement(options: SettlementOptions) {
   }
 
   function body(submit: boolean): DealRequest {
-    return {
+    const request: DealRequest = {
       member: { ...member.value },
       payment: { ...payment.value },
       ...options.screenFields(),
@@ -78,6 +103,8 @@ export function useSettlement(options: SettlementOptions) {
       images: [...images.value],
       remark: remark.value,
     };
+    if (submit) request.booking_key = bookingKey.value;
+    return request;
   }
 
   function apply(data: DealResult | null | undefined) {
@@ -110,6 +137,12 @@ export function useSettlement(options: SettlementOptions) {
     const ticket = seq.next();
     try {
       const res = await options.send(body(submit));
+      if (submit) {
+        // Overtakes every preview still on its way.
+        seq.next();
+        apply(res.data);
+        return { ...result.value, ...(res.data ?? {}) };
+      }
       if (!seq.isCurrent(ticket)) return null;
       apply(res.data);
       return result.value;
@@ -129,6 +162,8 @@ export function useSettlement(options: SettlementOptions) {
   }
 
   async function commit(): Promise<DealResult | null> {
+    if (committing.value) return null;
+    if (!bookingKey.value) bookingKey.value = newBookingKey();
     committing.value = true;
     try {
       return await deal(true);
@@ -171,11 +206,44 @@ export function useSettlement(options: SettlementOptions) {
     void preview();
   }
 
+  function snapshot(): SettlementSnapshot {
+    return clone({
+      member: member.value,
+      payment: payment.value,
+      couponId: couponId.value,
+      couponName: couponName.value,
+      couponDiscount: couponDiscount.value,
+      coupons: coupons.value,
+      useIntegral: useIntegral.value,
+      changeGive: changeGive.value,
+      remark: remark.value,
+      images: images.value,
+      bookingKey: bookingKey.value,
+    });
+  }
+
+  // A parked sale comes back; fields it lacks (an older entry) keep their
+  // fresh values.
+  function restore(saved: Partial<SettlementSnapshot>) {
+    const d = clone(saved);
+    member.value = { ...member.value, ...(d.member ?? {}) };
+    if (d.payment) payment.value = d.payment;
+    couponId.value = d.couponId ?? 0;
+    couponName.value = d.couponName ?? '';
+    couponDiscount.value = d.couponDiscount ?? 0;
+    coupons.value = Array.isArray(d.coupons) ? d.coupons : [];
+    useIntegral.value = !!d.useIntegral;
+    changeGive.value = d.changeGive ?? null;
+    remark.value = d.remark ?? '';
+    images.value = Array.isArray(d.images) ? d.images : [];
+    bookingKey.value = typeof d.bookingKey === 'string' ? d.bookingKey : '';
+  }
+
   function reset() {
     timer.cancel();
     waitingDebounce.value = false;
     pendingDiscount = undefined;
-    member.value = walkInMember();
+    member.value = walkInMember(options.initialName ?? '');
     useIntegral.value = false;
     changeGive.value = null;
     couponId.value = 0;
@@ -185,6 +253,8 @@ export function useSettlement(options: SettlementOptions) {
     images.value = [];
     remark.value = '';
     result.value = emptyDealResult();
+    bookingKey.value = '';
+    printDecision.value = 'no-print';
   }
 
   function dispose() {
@@ -206,6 +276,10 @@ export function useSettlement(options: SettlementOptions) {
     images,
     busy,
     committing,
+    bookingKey,
+    printDecision,
+    snapshot,
+    restore,
     loadPaymentTypes,
     choosePayment,
     body,

@@ -1,4 +1,5 @@
 // Cashier records with the store service's own field names.
+import type { OrderRecord } from '@/order';
 
 export interface PaymentType {
   id: number | null;
@@ -61,6 +62,8 @@ export interface DealResult {
   member: Partial<TradeMember>;
   products: Record<string, unknown>[];
   order_id?: number;
+  // The booked order, as the order detail answers it (commits only).
+  order?: OrderRecord;
 }
 
 export interface DealRequest {
@@ -69,6 +72,9 @@ export interface DealRequest {
   submit: boolean;
   images: string[];
   remark: string;
+  // Made once per checkout, kept across retries and parking: the service
+  // books a repeated key once.
+  booking_key?: string;
   [field: string]: unknown;
 }
 

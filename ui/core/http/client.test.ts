@@ -32,10 +32,10 @@ describe('store-service client', () => {
 
   it.each([
     ['a service error', fail(422, '手机号已注册'), 422, '手机号已注册'],
-    ['an error without text', fail(500, ''), 500, 'Error'],
-    ['an HTTP failure status', { status: 502, body: {} }, -1, 'Request Error'],
-    ['no response at all', new Error('connection refused'), -1, 'Request Error'],
-    ['a body that is no envelope', { status: 200, body: { hello: 1 } }, -1, 'Request Error'],
+    ['an error without text', fail(500, ''), 500, '操作失败，请稍后重试'],
+    ['an HTTP failure status', { status: 502, body: {} }, -1, '网络请求失败，请检查网络连接后重试'],
+    ['no response at all', new Error('connection refused'), -1, '网络请求失败，请检查网络连接后重试'],
+    ['a body that is no envelope', { status: 200, body: { hello: 1 } }, -1, '网络请求失败，请检查网络连接后重试'],
   ])('%s fails with ApiError and a toast', async (_label, answer, code, message) => {
     fakeService({ 'POST /api/x': () => answer });
     const error = await post('/api/x').catch((e) => e);
@@ -68,5 +68,15 @@ describe('store-service client', () => {
     await flush();
     const opened = [...document.querySelectorAll('.arco-modal')].filter((dialog) => !earlier.has(dialog));
     expect(opened.map((dialog) => dialog.textContent).join('')).not.toContain('登录状态失效');
+  });
+
+  it('a quiet request (signing out with a dead token) fails without toast or dialog', async () => {
+    fakeService({ 'POST /api/store/auth/logout': () => fail(401, '请重新登录') });
+    await flush();
+    const before = { modals: document.querySelectorAll('.arco-modal').length, toasts: document.querySelectorAll('.arco-message').length };
+    const error = await post('/api/store/auth/logout', {}, { quiet: true }).catch((e) => e);
+    await flush();
+    expect(error).toMatchObject({ code: 401 });
+    expect({ modals: document.querySelectorAll('.arco-modal').length, toasts: document.querySelectorAll('.arco-message').length }).toEqual(before);
   });
 });

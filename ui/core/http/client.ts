@@ -2,7 +2,7 @@
 // functions; none of them sees fetch itself.
 import { apiBase } from '../config';
 import { getToken } from './token';
-import { showSessionExpired, toastError } from './feedback';
+import { showSessionExpired, toastError as showError } from './feedback';
 
 export interface Envelope<T = unknown> {
   code: number;
@@ -31,8 +31,11 @@ export class ApiError extends Error {
   }
 }
 
-export const REQUEST_ERROR = 'Request Error';
-const AUTH_INFO_PATH = '/api/store/auth/info';
+// What the user reads when the service cannot be reached or answers
+// something that is no envelope, and when a refusal comes without a text.
+export const REQUEST_ERROR = '网络请求失败，请检查网络连接后重试';
+export const UNKNOWN_ERROR = '操作失败，请稍后重试';
+export const AUTH_INFO_PATH = '/api/store/auth/info';
 
 type Query = Record<string, string | number | boolean | null | undefined>;
 
@@ -61,7 +64,14 @@ function isEnvelope(body: unknown): body is Envelope {
   return typeof body === 'object' && body !== null && typeof (body as Envelope).code === 'number';
 }
 
-async function send<T>(path: string, init: RequestInit, query?: Query): Promise<Envelope<T>> {
+// `quiet`: the caller expects the failure and handles it itself (signing out
+// with a dead token): no toast, no expired-session dialog.
+export interface SendOptions {
+  quiet?: boolean;
+}
+
+async function send<T>(path: string, init: RequestInit, query?: Query, options: SendOptions = {}): Promise<Envelope<T>> {
+  const toastError = options.quiet ? () => {} : showError;
   const headers = new Headers(init.headers);
   const token = getToken();
   if (token) headers.set('Authorization', `Bearer ${token}`);
@@ -80,20 +90,25 @@ async function send<T>(path: string, init: RequestInit, query?: Query): Promise<
     throw new ApiError(-1, REQUEST_ERROR, body);
   }
   if (body.code !== 0) {
-    const message = body.msg || 'Error';
+    const message = body.msg || UNKNOWN_ERROR;
     toastError(message);
-    if (body.code === 401 && path !== AUTH_INFO_PATH) showSessionExpired(onSessionExpired);
+    if (body.code === 401 && path !== AUTH_INFO_PATH && !options.quiet) showSessionExpired(onSessionExpired);
     throw new ApiError(body.code, message, body.data);
   }
   return body as Envelope<T>;
 }
 
-export function post<T = unknown>(path: string, data: object = {}): Promise<Envelope<T>> {
-  return send<T>(path, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify(data),
-  });
+export function post<T = unknown>(path: string, data: object = {}, options: SendOptions = {}): Promise<Envelope<T>> {
+  return send<T>(
+    path,
+    {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify(data),
+    },
+    undefined,
+    options,
+  );
 }
 
 export function get<T = unknown>(path: string, query?: Query): Promise<Envelope<T>> {

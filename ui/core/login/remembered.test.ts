@@ -46,7 +46,7 @@ describe('remembered sign-in in the desktop shell', () => {
   it('stores the phone and password, or empty values when not remembering', async () => {
     const shell = fakeShell();
     const { storeRemembered, loadRemembered } = await load();
-    await storeRemembered(true, '13800000000', 'secret');
+    expect(await storeRemembered(true, '13800000000', 'secret')).toBe(true);
     expect(config()).toEqual({ rememberPassword: true, mobile: '13800000000' });
     expect(localStorage.getItem('login-config')).not.toContain('secret');
     expect((await loadRemembered()).password).toBe('secret');
@@ -55,6 +55,17 @@ describe('remembered sign-in in the desktop shell', () => {
     expect(config()).toEqual({ rememberPassword: false, mobile: '' });
     expect(shell.saved.size).toBe(0);
     expect(await loadRemembered()).toEqual({ rememberPassword: false, mobile: '', password: '' });
+  });
+
+  it('a credential store that refuses the password unticks the wish instead of failing silently', async () => {
+    window.__tolvane__ = {
+      invoke: async (_name: string, args: Record<string, unknown> = {}) =>
+        args.action === 'set' ? Promise.reject(new Error('保存密码失败：没有可用的钥匙串')) : null,
+    };
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    const { storeRemembered } = await load();
+    expect(await storeRemembered(true, '13800000000', 'secret')).toBe(false);
+    expect(config()).toEqual({ rememberPassword: false, mobile: '13800000000' });
   });
 
   it('treats a shell without the command as remembering nothing', async () => {
@@ -70,7 +81,7 @@ describe('remembered sign-in in a browser', () => {
     localStorage.setItem('login-config', JSON.stringify({ rememberPassword: true, mobile: '13800000000', password: 'old' }));
     const { loadRemembered, storeRemembered } = await load();
     expect(await loadRemembered()).toEqual({ rememberPassword: true, mobile: '13800000000', password: '' });
-    await storeRemembered(true, '13800000001', 'secret');
+    expect(await storeRemembered(true, '13800000001', 'secret')).toBe(true);
     expect(localStorage.getItem('login-config')).not.toContain('secret');
     expect((await loadRemembered()).password).toBe('');
   });

@@ -1,6 +1,7 @@
 // The remembered sign-in: the flag and phone number in local storage, the
 // password only in the OS credential store behind the desktop shell.
 import {
+  isDesktop,
   clearRememberedPassword,
   getRememberedPassword,
   setRememberedPassword,
@@ -56,15 +57,20 @@ export function storeRememberFlag(rememberPassword: boolean): void {
   writeConfig({ ...readLoginConfig(), rememberPassword });
 }
 
-export async function storeRemembered(remember: boolean, mobile: string, password: string): Promise<void> {
+// Answers whether the wish holds: a password the credential store would not
+// take is not remembered, and the flag says so rather than stay ticked.
+export async function storeRemembered(remember: boolean, mobile: string, password: string): Promise<boolean> {
   const previous = readLoginConfig().mobile;
   if (remember) {
     writeConfig({ rememberPassword: true, mobile });
     if (previous && previous !== mobile) await clearRememberedPassword(previous);
-    await setRememberedPassword(mobile, password);
+    if (!isDesktop || (await setRememberedPassword(mobile, password))) return true;
+    writeConfig({ rememberPassword: false, mobile });
+    return false;
   } else {
     writeConfig({ rememberPassword: false, mobile: '' });
     if (previous) await clearRememberedPassword(previous);
     if (mobile && mobile !== previous) await clearRememberedPassword(mobile);
   }
+  return true;
 }

@@ -6,7 +6,7 @@ import { fail, fakeService, ok, type FakeHandler } from '../testing/fake-service
 import { useUserStore } from '../store/user';
 import { useAppStore } from '../store/app';
 import type { ServerMenuItem } from '../types';
-import { resetPrintConfigLoad } from '@/print/print-config';
+import { registerSessionHooks } from '../session-hooks';
 
 // Navigation is under test here, not the screens: every route shows this.
 const Screen = { name: 'ScreenStub', render: () => null };
@@ -25,12 +25,13 @@ function service(overrides: Record<string, FakeHandler> = {}, permissions: strin
     'GET /api/store/menu/permission/keys': () => ok(permissions),
     'GET /api/store/menu/list': () => ok(serverMenu),
     'POST /api/store/auth/logout': () => ok(),
-    'POST /api/store/setting/printer/config': () => ok({ name: '一店' }),
     ...overrides,
   });
 }
 
 let router: Router;
+const session = { signedIn: vi.fn(), signedOut: vi.fn() };
+registerSessionHooks(session);
 
 async function visit(path: string) {
   await router.push(path);
@@ -41,7 +42,8 @@ async function visit(path: string) {
 beforeEach(() => {
   setActivePinia(createPinia());
   localStorage.clear();
-  resetPrintConfigLoad();
+  session.signedIn.mockClear();
+  session.signedOut.mockClear();
   router = createAppRouter(createMemoryHistory(), { screen: async () => Screen });
 });
 
@@ -85,8 +87,8 @@ describe('signed in', () => {
   it('loads the user and the keys before the page, the menu after', async () => {
     const svc = service();
     await visit('/member');
+    expect(session.signedIn).toHaveBeenCalledTimes(1);
     expect(svc.paths()).toEqual([
-      'POST /api/store/setting/printer/config',
       'POST /api/store/auth/info',
       'GET /api/store/menu/permission/keys',
       'GET /api/store/menu/list',
@@ -98,20 +100,20 @@ describe('signed in', () => {
     expect(user.permissions).toEqual(['member:list']);
   });
 
-  it('does not load again once the user, menu and print configuration are known', async () => {
+  it('does not load again once the user and menu are known; the session hooks hear every navigation', async () => {
     const svc = service();
     await visit('/member');
     await visit('/dashboard');
-    expect(svc.calls).toHaveLength(4);
+    expect(svc.calls).toHaveLength(3);
+    expect(session.signedIn).toHaveBeenCalledTimes(2);
   });
 
-  it('loads the print configuration again for the next account after a sign-out', async () => {
-    const svc = service();
+  it('tells the session hooks of a sign-out, so the next account starts fresh', async () => {
+    service();
     await visit('/member');
+    expect(session.signedOut).not.toHaveBeenCalled();
     await useUserStore().logout();
-    localStorage.setItem('token', 'tok-2');
-    await visit('/dashboard');
-    expect(svc.paths().filter((p) => p === 'POST /api/store/setting/printer/config')).toHaveLength(2);
+    expect(session.signedOut).toHaveBeenCalledTimes(1);
   });
 
   it('signs out and asks for sign-in when info fails', async () => {

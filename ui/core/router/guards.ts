@@ -2,7 +2,7 @@ import type { RouteLocationNormalized, RouteLocationRaw, Router } from 'vue-rout
 import { getToken } from '../http/token';
 import { accessRouter } from '../permission';
 import { menuHasName } from '../menu/menu-tree';
-import { startPrintConfigLoad } from '../print-config-hook';
+import { runSignedIn } from '../session-hooks';
 import { progressDone, progressStart } from '../progress';
 import { useAppStore } from '../store/app';
 import { useUserStore } from '../store/user';
@@ -28,7 +28,7 @@ export async function signInGuard(to: RouteLocationNormalized): Promise<true | R
   if (!getToken()) {
     return to.name === 'login' ? true : toLogin(to);
   }
-  startPrintConfigLoad();
+  runSignedIn();
   const user = useUserStore();
   if (user.name) return true;
   try {

@@ -57,10 +57,11 @@ export function createRoutes(override: ScreenOverride = {}): RouteRecordRaw[] {
       component: () => import('../login/LoginPage.vue'),
     },
     ...layoutRoutes(override),
+    // Inside the layout, so that a signed-in user keeps the header and menu.
     {
-      name: 'notFound',
       path: '/:pathMatch(.*)*',
-      component: () => import('../views/NotFoundPage.vue'),
+      component: override.screen ?? layout,
+      children: [{ name: 'notFound', path: '', component: () => import('../views/NotFoundPage.vue') }],
     },
   ];
 }

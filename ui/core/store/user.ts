@@ -2,7 +2,7 @@ import { defineStore } from 'pinia';
 import { fetchPermissionKeys, fetchUserInfo, loginRequest, logoutRequest } from '../api';
 import { removeToken, setToken } from '../http/token';
 import { removeRouteListener } from '../router/route-listener';
-import { forgetPrintConfigLoad } from '../print-config-hook';
+import { runSignedOut } from '../session-hooks';
 import { useAppStore } from './app';
 import type { LoginForm, UserState } from '../types';
 
@@ -73,7 +73,7 @@ export const useUserStore = defineStore('user', {
       this.resetInfo();
       removeToken();
       removeRouteListener();
-      forgetPrintConfigLoad();
+      runSignedOut();
       useAppStore().clearServerMenu();
     },
   },

@@ -112,7 +112,7 @@ describe('executable update prompt', () => {
   });
 
   it.each([
-    ['a text from the shell', '下载更新失败：timeout', '客户端更新下载失败：下载更新失败：timeout'],
+    ['a text from the shell', '下载更新失败：timeout', '客户端更新下载失败：下载更新失败：连接超时，请稍后重试'],
     ['an error object', new Error('磁盘已满'), '客户端更新下载失败：磁盘已满'],
   ])('reports a failed download (%s)', async (_label, failure, toast) => {
     shell.on('updater_check', () => offer);

@@ -62,6 +62,8 @@ http::ApiResult member_form(modules::Services& services, http::RequestContext& c
   std::int64_t grade_id = f.optional_integer("grade_id").value_or(0);
   if (auto e = f.error()) return std::unexpected(*e);
   if (id && *id <= 0) id.reset();
+  if (!ctx.has_permission(kMemberDetail) && (id || !ctx.has_permission(kTradeOrder)))
+    return http::fail(http::kForbidden, "没有操作权限");
 
   std::optional<db::Row> existing;
   if (id) {

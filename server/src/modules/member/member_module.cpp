@@ -19,7 +19,9 @@ void register_member(http::Router& router, Services& services) {
   };
   route("/api/store/member/list", member::kMemberList, member::member_list);
   route("/api/store/member/detail", member::kMemberList, member::member_detail);
-  route("/api/store/member/form", member::kMemberDetail, member::member_form);
+  // Editing needs `member:detail`; registering a customer is also the
+  // cashier's at the counter. The handler checks which one it is.
+  route("/api/store/member/form", "", member::member_form);
   route("/api/store/member/destroy", member::kMemberDetail, member::member_destroy);
   route("/api/store/member/restore", member::kMemberDetail, member::member_restore);
   // Grades name the discount at the counter too, so any signed-in user reads them.

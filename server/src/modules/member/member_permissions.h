@@ -8,6 +8,8 @@ namespace tolvane::member {
 inline constexpr const char* kMemberList = "member:list";
 inline constexpr const char* kMemberDetail = "member:detail";  // edit, delete, restore, import
 inline constexpr const char* kMemberPhone = "member:phone";
+// The cashier registers customers from the counter's member picker.
+inline constexpr const char* kTradeOrder = "trade:order";
 
 // What stands in for a member's mobile before a user without `member:phone`.
 inline constexpr const char* kMaskedMobile = "****";
