@@ -11,6 +11,7 @@ import { orderTests } from './orders.mjs';
 import { receiptTests } from './receipt.mjs';
 import { settingsTests } from './settings.mjs';
 import { cardTests } from './cards.mjs';
+import { counterTests } from './counter.mjs';
 
 const uiDir = fileURLToPath(new URL('..', import.meta.url));
 const args = parseArgs(process.argv.slice(2));
@@ -250,3 +251,4 @@ settingsTests({ service: () => service, newPage, signIn, OWNER, CASHIER });
 receiptTests({ newPage });
 orderTests({ service: () => service, newPage, signIn, OWNER });
 cardTests({ service: () => service, newPage, signIn, OWNER });
+counterTests({ service: () => service, newPage, signIn, OWNER, CASHIER });

@@ -10,7 +10,7 @@ import {
   PX_PER_MM,
   QR_SIZE,
 } from './receipt-layout';
-import { renderReceiptBitmap, NO_CANVAS_CONTEXT } from './receipt-bitmap';
+import { renderReceiptBitmap, NO_CANVAS_CONTEXT, TAIL_PX } from './receipt-bitmap';
 import type { ReceiptContent } from './receipt-content';
 import { recordingCanvas, recordingSurface } from './testing/recording-surface';
 
@@ -150,15 +150,33 @@ describe('receipt layout', () => {
 });
 
 describe('receipt bitmap', () => {
-  test('copies the canvas as RGBA bytes with the paper length', () => {
-    const { canvas } = recordingCanvas();
-    const bitmap = renderReceiptBitmap(content(), null, () => canvas);
+  // The paper ends a few millimetres below the last drawn row, whatever the
+  // estimate reserved: a short sale does not feed a long blank tail.
+  test.each([
+    ['a two-line sale', content()],
+    ['a sale with barcode and endnote', content({ barcode: '20261217000001', endnote: '谢谢惠顾' })],
+  ])('%s: RGBA bytes cut just below the last drawn row', (_what, c) => {
+    const { canvas, texts } = recordingCanvas();
+    const bitmap = renderReceiptBitmap(c, null, () => canvas);
+    const lastRow = Math.max(...texts.map((t) => t.y)) + BODY_LINE_HEIGHT;
     expect(bitmap.width).toBe(438);
-    expect(bitmap.height).toBe(estimateHeight(content()));
+    expect(bitmap.height).toBeLessThan(estimateHeight(c));
+    expect(bitmap.height).toBeGreaterThanOrEqual(lastRow);
+    expect(bitmap.height - lastRow).toBeLessThanOrEqual(TAIL_PX + BODY_LINE_HEIGHT);
     expect(bitmap.pixels).toBeInstanceOf(Uint8Array);
     expect(bitmap.pixels.length).toBe(438 * bitmap.height * 4);
     expect(bitmap.heightMm).toBe(heightMmOf(bitmap.height));
-    expect([canvas.width, canvas.height]).toEqual([438, bitmap.height]);
+  });
+
+  test('a receipt that outgrows the estimate is drawn again on a taller canvas, nothing cut', () => {
+    // A surface twice as wide per character as the estimate counts wraps
+    // every information line into more rows than were reserved.
+    const long = content({ infoLines: Array.from({ length: 12 }, () => '门'.repeat(40)) });
+    const { canvas, texts } = recordingCanvas(40);
+    const bitmap = renderReceiptBitmap(long, null, () => canvas);
+    const lastRow = Math.max(...texts.map((t) => t.y)) + BODY_LINE_HEIGHT;
+    expect(lastRow).toBeGreaterThan(estimateHeight(long));
+    expect(bitmap.height).toBeGreaterThanOrEqual(lastRow);
   });
 
   test('a canvas without a 2D context fails with its message', () => {

@@ -91,7 +91,9 @@ async function send<T>(path: string, init: RequestInit, query?: Query, options: 
   }
   if (body.code !== 0) {
     const message = body.msg || UNKNOWN_ERROR;
-    toastError(message);
+    // A dead sign-in found by the user check at start leads quietly to the
+    // sign-in page; that is the navigation guard's to do.
+    if (!(body.code === 401 && path === AUTH_INFO_PATH)) toastError(message);
     if (body.code === 401 && path !== AUTH_INFO_PATH && !options.quiet) showSessionExpired(onSessionExpired);
     throw new ApiError(body.code, message, body.data);
   }
