@@ -9,9 +9,10 @@ import { MEASURE_SCRIPT, WINDOW_SIZES, builtScreens } from './screens.mjs';
 
 const dialogOf = (page, title) =>
   page.locator('.arco-modal').filter({ has: page.locator('.arco-modal-title', { hasText: title }) });
-const itemOf = (scope, label) =>
+// A form item by its label; `scope` narrows it to one dialog.
+const itemOf = (page, label, scope = page) =>
   scope.locator('.arco-form-item').filter({
-    has: scope.locator('.arco-form-item-label', { hasText: new RegExp(`^\\s*${label}\\s*$`) }),
+    has: page.locator('.arco-form-item-label', { hasText: new RegExp(`^\\s*${label}\\s*$`) }),
   });
 
 export function counterTests({ service, newPage, signIn, OWNER, CASHIER }) {
@@ -81,8 +82,8 @@ export function counterTests({ service, newPage, signIn, OWNER, CASHIER }) {
       const picker = dialogOf(page, '选择会员');
       await picker.getByRole('button', { name: '新建' }).click();
       const form = dialogOf(page, '新增会员');
-      await itemOf(form, '姓名').locator('input').fill('柜台新客');
-      await itemOf(form, '手机号').locator('input').fill(mobile);
+      await itemOf(page, '姓名', form).locator('input').fill('柜台新客');
+      await itemOf(page, '手机号', form).locator('input').fill(mobile);
       await form.getByRole('button', { name: '确定' }).click();
       await picker.waitFor({ state: 'hidden' });
       await page.locator('.member-bar-name').filter({ hasText: '柜台新客' }).waitFor();

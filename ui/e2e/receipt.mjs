@@ -50,8 +50,9 @@ export function receiptTests({ newPage }) {
       // The heading's 24-pixel type starts 15 pixels down.
       assert.ok(rows[0] >= 10 && rows[0] <= 25, `first dark row ${rows[0]}`);
       assert.ok(rows.filter((y) => y < 40).length >= 12, 'heading pixels in the top rows');
-      // The estimate's slack leaves the foot white.
-      assert.ok(rows.at(-1) < info.height - 60, `last dark row ${rows.at(-1)} of ${info.height}`);
+      // The paper ends a few millimetres below the last dark row.
+      const foot = info.height - 1 - rows.at(-1);
+      assert.ok(foot >= 10 && foot <= 60, `last dark row ${rows.at(-1)} of ${info.height}`);
       assert.ok(info.bottom < info.height, 'the layout ends inside the estimated height');
     });
 

@@ -145,19 +145,19 @@ export function tradeTests({ service, newPage, signIn, OWNER }) {
       assert.equal(await page.locator('.coupon-bar').count(), 0);
     });
 
-    test('the order discount is sent as typed, then held to total_price on leaving the field', async () => {
+    test('the order discount is held to total_price as it is typed, and the field shows what was sent', async () => {
       await searchProducts('柜台测试');
       await addProduct(WAX);
       await settled();
       const field = page.locator('.order-discount-input input');
       await field.click();
       await field.pressSequentially('999');
-      await until('the typed discount sent', () => deals.at(-1)?.change_give === 999);
-      await settled();
       const total = 30;
+      await until('the typed discount sent, held to the total', () => deals.at(-1)?.change_give === total);
+      await settled();
       await field.press('Tab');
-      await until('the clamped discount sent', () => deals.at(-1)?.change_give === total);
       assert.equal(await field.inputValue(), total.toFixed(2));
+      assert.equal(deals.at(-1)?.change_give, total);
       await settled();
       assert.equal(await dueOnFooter(page), '¥ 0.00');
     });

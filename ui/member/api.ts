@@ -1,7 +1,7 @@
 import { post, postForm, type PageData } from '@/core/http/client';
 import { apiBase } from '@/core/config';
 import { getToken } from '@/core/http/token';
-import type { Product } from '@/product';
+import { fetchProducts } from '@/product';
 import type {
   CardForm,
   CardListQuery,
@@ -21,16 +21,17 @@ export const fetchMemberDetail = (id: number) => post<Member>('/api/store/member
 export const saveMember = (form: MemberFormRecord) => post<null>('/api/store/member/form', form);
 export const destroyMember = (id: number) => post<null>('/api/store/member/destroy', { id });
 export const restoreMember = (id: number) => post<null>('/api/store/member/restore', { id });
-export const fetchGrades = () => post<GradeRef[]>('/api/store/member/grade/list', { base: true });
-export const fetchGradeRows = () => post<Grade[]>('/api/store/member/grade/list', {});
+// One path, two answers: `base` asks only each grade's id and name.
+const GRADE_LIST = '/api/store/member/grade/list';
+export const fetchGrades = () => post<GradeRef[]>(GRADE_LIST, { base: true });
+export const fetchGradeRows = () => post<Grade[]>(GRADE_LIST, {});
 export const fetchGradeDetail = (id: number) => post<GradeDetail>('/api/store/member/grade/detail', { id });
 export const saveGrade = (form: GradeForm) => post<null>('/api/store/member/grade/form', form);
 export const destroyGrade = (id: number) => post<null>('/api/store/member/grade/destroy', { id });
 export const fetchCards = (query: CardListQuery) => post<PageData<CardTemplate>>('/api/store/card/list', query);
 export const saveCard = (form: CardForm) => post<null>('/api/store/card/form', form);
 export const destroyCard = (id: number) => post<null>('/api/store/card/destroy', { id });
-export const fetchLinkableProducts = () =>
-  post<PageData<Pick<Product, 'id' | 'name'>>>('/api/store/product/list', { page: 1, pageSize: 1000 });
+export const fetchLinkableProducts = () => fetchProducts({ page: 1, pageSize: 1000 });
 
 export function importMembers(file: File) {
   const form = new FormData();

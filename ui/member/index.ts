@@ -1,7 +1,7 @@
 // What other parts of the program use of members: the member form (the
 // counter registers customers with it), the import and the member list call.
-export { fetchMembers } from './api';
+export { fetchCards, fetchMembers } from './api';
 export { MEMBER_CREATE_KEYS, genderKind } from './member-rules';
 export { default as MemberForm } from './components/MemberForm.vue';
 export { default as MemberImport } from './components/MemberImport.vue';
-export type { Member, MemberListQuery } from './types';
+export type { CardTemplate, Member, MemberListQuery } from './types';

@@ -142,7 +142,8 @@ export interface CardForm {
 }
 
 export interface CardListQuery {
-  type: number;
+  // Absent: every kind (the counter's card sale offers them all).
+  type?: number;
   page: number;
   pageSize: number;
   keywords?: string;

@@ -50,7 +50,7 @@ describe('sequencing of deal answers', () => {
     expect(s.result.value.pay_amount).toBe('20.00');
   });
 
-  test('a commit is the booked sale even when a preview was sent after it; that preview is dropped', async () => {
+  test('a commit overtaken by a newer preview is dropped; OK again sends the same booking key', async () => {
     const { waiting } = deferredDeals();
     s = makeSession();
     const commit = s.commit();
@@ -58,10 +58,16 @@ describe('sequencing of deal answers', () => {
     await vi.waitFor(() => expect(waiting).toHaveLength(2));
     expect((waiting[0].req.body as DealRequest).submit).toBe(true);
     waiting[0].release({ pay_amount: '0.00', order_id: 7 });
-    expect((await commit)?.order_id).toBe(7);
+    expect(await commit).toBeNull();
+    expect(s.result.value.order_id).toBeUndefined();
     waiting[1].release({ pay_amount: '5.00' });
     await preview;
-    expect(s.result.value.pay_amount).toBe('0.00');
+    expect(s.result.value.pay_amount).toBe('5.00');
+    const again = s.commit();
+    await vi.waitFor(() => expect(waiting).toHaveLength(3));
+    expect((waiting[2].req.body as DealRequest).booking_key).toBe((waiting[0].req.body as DealRequest).booking_key);
+    waiting[2].release({ pay_amount: '0.00', order_id: 7 });
+    expect((await again)?.order_id).toBe(7);
   });
 
   test('a current commit answer is applied and returned', async () => {

@@ -1,9 +1,9 @@
 // The sale state every counter screen shares: customer, payment type,
 // coupon, points, order discount, remark and photos, the last priced result,
 // the booking key and the print decision of the checkout. Every deal request
-// takes a number; preview answers overtaken by a newer request are dropped.
-// A commit's answer is never dropped: the service has booked it, and a
-// screen that forgot it would invite a second booking.
+// takes a number; answers overtaken by a newer request are dropped, commits
+// included: the dialog stays, and OK again sends the same booking key, which
+// the service books once.
 import { computed, ref } from 'vue';
 import type { Envelope } from '@/core/http/client';
 import type { PrintDecision } from '@/print';
@@ -137,15 +137,10 @@ export function useSettlement(options: SettlementOptions) {
     const ticket = seq.next();
     try {
       const res = await options.send(body(submit));
-      if (submit) {
-        // Overtakes every preview still on its way.
-        seq.next();
-        apply(res.data);
-        return { ...result.value, ...(res.data ?? {}) };
-      }
       if (!seq.isCurrent(ticket)) return null;
       apply(res.data);
-      return result.value;
+      // The commit answer's own fields (the order) are kept for the print.
+      return submit ? { ...result.value, ...(res.data ?? {}) } : result.value;
     } catch {
       // The client has shown the failure; the last applied result stays.
       return null;

@@ -122,8 +122,10 @@ describe('signed in', () => {
     expect(to).toMatchObject({ name: 'login', query: { redirect: 'Member', x: '1' } });
     expect(localStorage.getItem('token')).toBeNull();
     expect(svc.paths()).toContain('POST /api/store/auth/logout');
-    // The guard handles this failure itself: no expired-session dialog.
+    // The guard handles this failure itself: no expired-session dialog, and
+    // no feature starts its session work with the dead token.
     expect(document.body.textContent).not.toContain('登录状态失效');
+    expect(session.signedIn).not.toHaveBeenCalled();
   });
 
   it('treats unreadable permission keys as none', async () => {

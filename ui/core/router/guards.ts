@@ -28,11 +28,16 @@ export async function signInGuard(to: RouteLocationNormalized): Promise<true | R
   if (!getToken()) {
     return to.name === 'login' ? true : toLogin(to);
   }
-  runSignedIn();
+  // Features start their session work only for a sign-in the service still
+  // knows: a dead token at start must not raise their requests' 401 dialogs.
   const user = useUserStore();
-  if (user.name) return true;
+  if (user.name) {
+    runSignedIn();
+    return true;
+  }
   try {
     await user.info();
+    runSignedIn();
     return true;
   } catch {
     await user.logout();
