@@ -94,7 +94,9 @@ TEST_F(PermissionTest, RoutesNeedTheirKey) {
   Envelope registered =
       server.post("/api/store/member/form", {{"name", "新会员"}, {"mobile", "13955557777"}}, cashier);
   EXPECT_EQ(registered.code, 0) << registered.msg;
-  EXPECT_EQ(db.integer("SELECT count(*) FROM members WHERE mobile = '13955557777'"), 1);
+  // The answer names the new member, whom the counter then sells to.
+  EXPECT_EQ(registered.data.value("id", std::int64_t{0}),
+            db.integer("SELECT id FROM members WHERE mobile = '13955557777'"));
 
   // The import is refused before its file is read; the owner gets as far as
   // judging the file.

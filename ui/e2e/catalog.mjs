@@ -5,14 +5,13 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { createServer as createNetServer } from 'node:net';
-import { until } from './support.mjs';
+import { dialogOf, until } from './support.mjs';
 import { xlsxOf } from './xlsx.mjs';
 
 const uiDir = fileURLToPath(new URL('..', import.meta.url));
 const PICTURE = readFileSync(new URL('../public/logo-192.png', import.meta.url));
 const IMPORT_HEADER = ['姓名', '手机号', '性别', '会员卡号/车牌号', '等级', '生日', '余额', '次卡项目及次数', '备注'];
 
-const dialogOf = (page, title) => page.locator('.arco-modal').filter({ has: page.locator('.arco-modal-title', { hasText: title }) });
 const fieldOf = (scope, label) =>
   scope.locator('.arco-form-item').filter({
     has: scope.page().locator('.arco-form-item-label-col', { hasText: new RegExp(`^\\s*${label}\\s*$`) }),

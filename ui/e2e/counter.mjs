@@ -4,11 +4,9 @@
 // sells to him.
 import { describe, test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { sql, until } from './support.mjs';
+import { dialogOf, sql, until } from './support.mjs';
 import { MEASURE_SCRIPT, WINDOW_SIZES, builtScreens } from './screens.mjs';
 
-const dialogOf = (page, title) =>
-  page.locator('.arco-modal').filter({ has: page.locator('.arco-modal-title', { hasText: title }) });
 // A form item by its label; `scope` narrows it to one dialog.
 const itemOf = (page, label, scope = page) =>
   scope.locator('.arco-form-item').filter({

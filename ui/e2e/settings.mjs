@@ -80,7 +80,7 @@ export function settingsTests({ service, newPage, signIn, OWNER, CASHIER }) {
       const cashier = await newPage();
       await signIn(cashier, CASHIER);
       await cashier.goto(service().url + '/setting?tab=printer');
-      await cashier.getByText('页面不存在').waitFor();
+      await cashier.getByText('页面不存在', { exact: true }).waitFor();
       assert.equal(await cashier.locator('.arco-tabs-tab').count(), 0);
       await cashier.context().close();
     });

@@ -79,8 +79,11 @@ export async function until(what, fn, timeoutMs = 10000) {
 }
 
 export const toastOf = (page, text) => page.locator('.arco-message').filter({ hasText: text }).last();
+// A dialog by its whole title ("新增会员" is not "新增会员等级").
 export const dialogOf = (page, title) =>
-  page.locator('.arco-modal').filter({ has: page.locator('.arco-modal-title', { hasText: title }) });
+  page.locator('.arco-modal').filter({
+    has: page.locator('.arco-modal-title', { hasText: new RegExp(`^\\s*${title}\\s*$`) }),
+  });
 
 // Chooses the member with this mobile in a counter screen's member picker.
 export async function pickCounterMember(page, member) {

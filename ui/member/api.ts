@@ -18,7 +18,8 @@ import type {
 
 export const fetchMembers = (query: MemberListQuery) => post<PageData<Member>>('/api/store/member/list', query);
 export const fetchMemberDetail = (id: number) => post<Member>('/api/store/member/detail', { id });
-export const saveMember = (form: MemberFormRecord) => post<null>('/api/store/member/form', form);
+// A new member's answer carries his id.
+export const saveMember = (form: MemberFormRecord) => post<{ id?: number } | null>('/api/store/member/form', form);
 export const destroyMember = (id: number) => post<null>('/api/store/member/destroy', { id });
 export const restoreMember = (id: number) => post<null>('/api/store/member/restore', { id });
 // One path, two answers: `base` asks only each grade's id and name.

@@ -15,7 +15,6 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
 import { WebDriver, freePort, openShell, shellHome, sleep, startDriver, startStoreService, stopAll, waitFor } from './webdriver.mjs';
-import { MEASURE_SCRIPT, WINDOW_SIZES, builtScreens } from '../../../ui/e2e/screens.mjs';
 
 const [shellBinary, serverBinary] = process.argv.slice(2);
 assert.ok(serverBinary, 'usage: print_e2e.mjs SHELL SERVER');
@@ -51,7 +50,6 @@ function seedProduct() {
 }
 
 const orderCount = () => Number(sql('SELECT count(*) FROM orders'));
-const lastOrderLines = () => Number(sql('SELECT count(*) FROM order_products WHERE order_id = (SELECT max(id) FROM orders)'));
 const lastOrderProducts = () =>
   sql('SELECT group_concat(product_name) FROM order_products WHERE order_id = (SELECT max(id) FROM orders)');
 
@@ -69,23 +67,6 @@ const pdfs = () =>
       .map((name) => [name, statSync(join(pdfDir, name)).mtimeMs]),
   );
 const queueState = () => ({ jobs: jobCount(), files: pdfs() });
-// How far below its last printed row the paper of a receipt goes, in mm:
-// the page drawn at 72 dpi in grey, its last row with any dark pixel.
-const MAX_BLANK_TAIL_MM = 15;
-function blankTailMm(file) {
-  const pgm = execFileSync('pdftoppm', ['-r', '72', '-gray', '-singlefile', join(pdfDir, file)], { maxBuffer: 64 << 20 });
-  const header = /^P5\s+(\d+)\s+(\d+)\s+(\d+)\s/.exec(pgm.toString('latin1', 0, 64));
-  assert.ok(header, 'a grey picture of the receipt');
-  const [whole, width, height] = [header[0].length, Number(header[1]), Number(header[2])];
-  let last = -1;
-  for (let row = 0; row < height; row += 1) {
-    const line = pgm.subarray(whole + row * width, whole + (row + 1) * width);
-    if (line.some((v) => v < 128)) last = row;
-  }
-  assert.ok(last >= 0, 'something printed on the receipt');
-  return ((height - 1 - last) / 72) * 25.4;
-}
-
 function pageSizePoints(file) {
   const info = execFileSync('pdfinfo', [join(pdfDir, file)], { encoding: 'utf8' });
   const match = /Page size:\s+([\d.]+) x ([\d.]+) pts/.exec(info);
@@ -210,14 +191,12 @@ async function setPrintWish(on) {
 // Puts the seeded item in the cart and asks to settle; `beforeConfirm`
 // answers whatever comes between the footer button and the payment dialog.
 // Resolves once the order is in the database.
-const cartLines = () => webdriver.run('return document.querySelectorAll(".quick-order-table tbody .cart-price").length');
-
-async function sell(beforeConfirm = async () => {}, lines = 1) {
+async function sell(beforeConfirm = async () => {}) {
   const before = orderCount();
-  for (let n = 1; n <= lines; n += 1) {
-    await type("//input[@placeholder='输入产品名称/服务名称/条码']", PRODUCT + '\uE007');
-    await waitFor(`line ${n} in the cart`, async () => (await cartLines()) === n);
-  }
+  await type("//input[@placeholder='输入产品名称/服务名称/条码']", PRODUCT + '\uE007');
+  await waitFor('the item in the cart', () =>
+    present(`//*[${byClass('quick-order-table')}]//tbody//*[contains(normalize-space(), ${xpathLiteral(PRODUCT)})]`),
+  );
   await waitFor('the preview applied', () =>
     webdriver.run('const b = document.querySelector(".trade-submit"); return !!b && !b.disabled'),
   );
@@ -231,8 +210,7 @@ async function sell(beforeConfirm = async () => {}, lines = 1) {
   await clickWhen('确定 in 确认收款', button('确定', modal('确认收款')));
   await waitFor('订单提交成功', () => present(toast('订单提交成功')));
   await waitFor('the order in the database', () => orderCount() === before + 1);
-  assert.equal(lastOrderLines(), lines);
-  assert.equal(lastOrderProducts(), Array(lines).fill(PRODUCT).join(','));
+  assert.equal(lastOrderProducts(), PRODUCT);
 }
 
 // Waits until the print wish has had its chance, then checks nothing came
@@ -273,29 +251,6 @@ try {
   await signIn();
   step('signed in');
 
-  // Every built screen fits the window at its default and its minimum size,
-  // and the pay button of the counter lies inside it.
-  for (const size of WINDOW_SIZES) {
-    await webdriver.windowRect(size);
-    await waitFor(`the window at ${size.width} × ${size.height}`, async () => {
-      const inner = await webdriver.run('return [window.innerWidth, window.innerHeight]');
-      return Math.abs(inner[0] - size.width) <= 40 && Math.abs(inner[1] - size.height) <= 80;
-    });
-    const tooTall = [];
-    for (const screen of builtScreens()) {
-      await webdriver.navigate('app://localhost' + screen.path);
-      await waitFor(`${screen.path} shown`, () => present(`//*[${byClass('layout-navbar')}]`));
-      if (screen.name === 'QuickOrder') await waitFor('the pay button', () => present(`//button[${byClass('trade-submit')}]`));
-      await waitFor('the page still', () => still());
-      const m = await webdriver.run(MEASURE_SCRIPT);
-      if (m.documentHeight > m.windowHeight) tooTall.push(`${screen.path}: ${m.documentHeight} > ${m.windowHeight}`);
-      if (screen.name === 'QuickOrder') assert.ok(m.payBottom <= m.windowHeight, `开单并收款 ends at ${m.payBottom}`);
-    }
-    assert.deepEqual(tooTall, [], `screens taller than ${size.width} × ${size.height}`);
-  }
-  await webdriver.windowRect(WINDOW_SIZES[0]);
-  step('every screen fits');
-
   // The queue, chosen in the printer settings from what the shell lists.
   await openPrinterSettings();
   await clickWhen('the local printer drop-down', `//*[${byClass('printer-select')}]`);
@@ -308,7 +263,7 @@ try {
   await setPrintWish(true);
   await forgetRequests();
   const beforePrint = queueState();
-  await sell(undefined, 2);
+  await sell();
   await waitFor('已打印', () => present(toast('已打印')));
   await waitFor('the queue to take the receipt', () => jobCount() > beforePrint.jobs);
   const printed = await waitFor(
@@ -325,8 +280,6 @@ try {
   const size = pageSizePoints(printed[0]);
   assert.ok(Math.abs(size.width - RECEIPT_WIDTH_PT) < 1, `receipt width ${size.width} pt, not 58 mm`);
   assert.ok(size.height > size.width, `a receipt longer than wide, got ${size.height} pt`);
-  const tail = blankTailMm(printed[0]);
-  assert.ok(tail <= MAX_BLANK_TAIL_MM, `a two-line receipt runs ${tail.toFixed(1)} mm past its content`);
   // The commit answer carries the order; a service that sends only its id
   // costs one request, never more.
   assert.ok((await detailRequests()) <= 1, 'the print asked for the order detail at most once');

@@ -96,6 +96,7 @@ http::ApiResult member_form(modules::Services& services, http::RequestContext& c
   }
 
   std::optional<std::string> refusal;
+  std::int64_t new_id = 0;
   auto saved = services.db.transaction([&](db::Database& tx) -> std::expected<void, std::string> {
     // Checked inside the write so two clerks cannot register one mobile twice.
     auto taken = taken_by_other(tx, caller.brand_id, fields.mobile, fields.number, id.value_or(0));
@@ -107,10 +108,14 @@ http::ApiResult member_form(modules::Services& services, http::RequestContext& c
     if (id) return update_member(tx, *id, fields);
     auto created = insert_member(tx, caller.brand_id, caller.store_id, fields, core::now_ms());
     if (!created) return std::unexpected(created.error());
+    new_id = *created;
     return {};
   });
   if (!saved) return http::internal_error(saved.error());
   if (refusal) return http::bad_request(*refusal);
+  // A new member's id, so that the counter's picker can take him at once
+  // (a cashier without member:phone cannot find him by his mobile).
+  if (new_id > 0) return nlohmann::json{{"id", new_id}};
   return nullptr;
 }
 
