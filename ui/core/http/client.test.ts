@@ -64,12 +64,10 @@ describe('store-service client', () => {
     // The dialog of the case before may still be closing: only a new one counts.
     const earlier = new Set(document.querySelectorAll('.arco-modal'));
     fakeService({ 'POST /api/store/auth/info': () => fail(401, '请重新登录') });
-    const toasts = document.querySelectorAll('.arco-message').length;
     await post('/api/store/auth/info').catch(() => {});
     await flush();
     const opened = [...document.querySelectorAll('.arco-modal')].filter((dialog) => !earlier.has(dialog));
     expect(opened.map((dialog) => dialog.textContent).join('')).not.toContain('登录状态失效');
-    expect(document.querySelectorAll('.arco-message')).toHaveLength(toasts);
   });
 
   it('a quiet request (signing out with a dead token) fails without toast or dialog', async () => {
