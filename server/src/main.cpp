@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 #include <thread>
 
@@ -18,8 +19,9 @@
 #include "auth/sessions.h"
 #include "core/log.h"
 #include "core/settings.h"
+#include "db/data_move.h"
 #include "db/migrations.h"
-#include "db/sqlite_database.h"
+#include "db/open_database.h"
 #include "http/http_server.h"
 #include "modules/account/demo_seed.h"
 #include "modules/module.h"
@@ -29,6 +31,8 @@ using namespace tolvane;
 int main(int argc, char** argv) {
   if (argc > 1 && (std::string_view(argv[1]) == "backup" || std::string_view(argv[1]) == "restore"))
     return app::run_backup_command(argc, argv);
+  if (argc > 1 && std::string_view(argv[1]) == "move") return db::run_move_command(argc - 1, argv + 1);
+  if (argc > 1 && std::string_view(argv[1]) == "migrate") return db::run_migrate_command(argc - 1, argv + 1);
   auto options = app::parse_options(argc, argv);
   if (!options) {
     fmt::print(stderr, "{}\n{}\n", options.error(), app::kUsage);
@@ -50,8 +54,11 @@ int main(int argc, char** argv) {
   core::Settings settings = core::Settings::from_environment();
   settings.releases_dir = options->releases_dir.string();
   if (settings.upload_dir.empty())
-    settings.upload_dir = (std::filesystem::absolute(options->db_path).parent_path() / "uploads").string();
-  auto db = db::SqliteDatabase::open(options->db_path);
+    settings.upload_dir =
+        db::is_postgresql_url(options->db_path)
+            ? (std::filesystem::current_path() / "uploads").string()
+            : (std::filesystem::absolute(options->db_path).parent_path() / "uploads").string();
+  auto db = db::open_database(options->db_path);
   if (!db) {
     core::log_line("error", fmt::format("cannot open database: {}", db.error()));
     return 1;
@@ -62,7 +69,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (*migrated > 0)
-    core::log_line("db", fmt::format("applied {} migration(s) to {}", *migrated, options->db_path));
+    core::log_line(
+        "db", fmt::format("applied {} migration(s) to {}", *migrated, db::describe_target(options->db_path)));
   if (options->demo) {
     auto seeded = account::seed_demo(**db, settings);
     if (!seeded) {
@@ -74,7 +82,9 @@ int main(int argc, char** argv) {
                                    : "database already holds accounts; demo data not added");
   }
 
-  app::BackupSchedule backups(options->db_path);
+  // A PostgreSQL database is copied by its server's own tools (pg_dump).
+  std::optional<app::BackupSchedule> backups;
+  if (!db::is_postgresql_url(options->db_path)) backups.emplace(options->db_path);
   auth::Sessions sessions(**db, settings.token_ttl_ms);
   sms::OutboxSmsGateway sms_gateway(**db);
   modules::Services services{**db, sessions, sms_gateway, settings};

@@ -159,26 +159,10 @@ TEST_F(DealCommit, TwoCashiersCannotSpendOneBalanceTwice) {
                          {"change_give", 20},
                          {"submit", true}};
   constexpr int kCashiers = 8;
-  std::atomic<int> booked = 0, short_of_balance = 0, other = 0;
-  std::vector<std::thread> cashiers;
-  for (int i = 0; i < kCashiers; ++i)
-    cashiers.emplace_back([&] {
-      httplib::Client client("127.0.0.1", server.port());
-      auto answer = client.Post("/api/store/deal/normal", {{"Authorization", "Bearer " + token}}, body.dump(),
-                                "application/json");
-      if (!answer) return void(++other);
-      auto envelope = nlohmann::json::parse(answer->body);
-      if (envelope["code"] == 0)
-        ++booked;
-      else if (envelope["msg"] == "会员余额不足")
-        ++short_of_balance;
-      else
-        ++other;
-    });
-  for (std::thread& t : cashiers) t.join();
-  EXPECT_EQ(booked, 3);
-  EXPECT_EQ(short_of_balance, kCashiers - 3);
-  EXPECT_EQ(other, 0);
+  Tally tally = commit_at_once(body, kCashiers, {server.port()});
+  EXPECT_EQ(tally.booked, 3);
+  EXPECT_EQ(tally.short_of_balance, kCashiers - 3);
+  EXPECT_EQ(tally.other, 0);
   EXPECT_EQ(member_value("balance"), 1000);
   EXPECT_EQ(count("orders"), 3);
   EXPECT_EQ(db.integer("SELECT COUNT(*) FROM member_balance_logs WHERE kind = 'consume'"), 3);

@@ -3,7 +3,13 @@
 // two goods items with little stock, a service item, a member with balance,
 // points and coupons, and points that pay 1 yuan per 100.
 #include <gtest/gtest.h>
+#include <httplib.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include <ctime>
 #include <string>
 
 #include <fmt/format.h>
@@ -62,11 +68,40 @@ class DealFixture : public ::testing::Test {
                     "VALUES ({}, '测试券', {}, {}, {}, 0)",
                     store_id, type, value, min_amount));
     std::int64_t tpl = db.integer("SELECT MAX(id) FROM coupon_templates");
+    std::int64_t now_s = static_cast<std::int64_t>(std::time(nullptr));
     db.exec(
         fmt::format("INSERT INTO member_coupons (store_id, coupon_id, member_id, received_at, expire_at) "
-                    "VALUES ({}, {}, {}, 0, (strftime('%s','now') + {}) * 1000)",
-                    store_id, tpl, to, expire_in_days * 86400));
+                    "VALUES ({}, {}, {}, 0, {})",
+                    store_id, tpl, to, (now_s + std::int64_t{expire_in_days} * 86400) * 1000));
     return db.integer("SELECT MAX(id) FROM member_coupons");
+  }
+
+  struct Tally {
+    int booked = 0, short_of_balance = 0, other = 0;
+  };
+  // Sends `body` as `count` commits at once, each on a connection of its own,
+  // spread over `ports` in turn; tallies the answers.
+  Tally commit_at_once(const nlohmann::json& body, int count, const std::vector<int>& ports) const {
+    const std::string text = body.dump();
+    std::atomic<int> booked = 0, short_of_balance = 0, other = 0;
+    std::vector<std::thread> cashiers;
+    for (int i = 0; i < count; ++i)
+      cashiers.emplace_back([&, port = ports[static_cast<std::size_t>(i) % ports.size()]] {
+        httplib::Client client("127.0.0.1", port);
+        client.set_read_timeout(30, 0);
+        auto answer = client.Post("/api/store/deal/normal", {{"Authorization", "Bearer " + token}}, text,
+                                  "application/json");
+        if (!answer) return void(++other);
+        auto envelope = nlohmann::json::parse(answer->body);
+        if (envelope["code"] == 0)
+          ++booked;
+        else if (envelope["msg"] == "会员余额不足")
+          ++short_of_balance;
+        else
+          ++other;
+      });
+    for (std::thread& t : cashiers) t.join();
+    return {booked, short_of_balance, other};
   }
 
   Envelope deal(const nlohmann::json& body) const {

@@ -2,7 +2,10 @@
 // service: refunds give back exactly what the sale took, once.
 #include <httplib.h>
 
+#include <ctime>
+#include <iomanip>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "deal_fixture.h"
@@ -80,11 +83,15 @@ class OrderTest : public DealFixture {
   // An order booked at a local time, with its amounts of no interest here.
   std::int64_t add_order(std::int64_t store, const std::string& number, const std::string& name,
                          const std::string& mobile, const std::string& local_time) const {
-    db.exec(fmt::format("INSERT INTO orders (store_id, type, order_number, member_name, member_mobile, "
-                        "total_original_price, pay_amount, created_at) VALUES ({}, 1, ?, ?, ?, 1000, 1000, "
-                        "CAST(strftime('%s', ?, 'utc') AS INTEGER) * 1000)",
-                        store),
-            {number, name, mobile, local_time});
+    std::tm parts{};
+    std::istringstream(local_time) >> std::get_time(&parts, "%Y-%m-%d %H:%M:%S");
+    parts.tm_isdst = -1;
+    std::int64_t created_ms = static_cast<std::int64_t>(std::mktime(&parts)) * 1000;
+    db.exec(
+        fmt::format("INSERT INTO orders (store_id, type, order_number, member_name, member_mobile, "
+                    "total_original_price, pay_amount, created_at) VALUES ({}, 1, ?, ?, ?, 1000, 1000, {})",
+                    store, created_ms),
+        {number, name, mobile});
     return db.integer("SELECT MAX(id) FROM orders");
   }
 

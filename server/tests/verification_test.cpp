@@ -1,6 +1,8 @@
 // Picture captchas and SMS codes: single use, case-insensitive, rate limited.
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 #include <algorithm>
 
 #include "support/server_process.h"
@@ -80,9 +82,13 @@ TEST_F(VerificationTest, OneCodeAMinutePerPhone) {
 
 TEST_F(VerificationTest, TenCodesADayPerPhone) {
   // Codes sent earlier today, each more than a minute ago.
-  std::int64_t now_ms = db.integer("SELECT CAST(strftime('%s','now') AS INTEGER) * 1000");
-  std::int64_t midnight_ms =
-      db.integer("SELECT CAST(strftime('%s','now','localtime','start of day','utc') AS INTEGER) * 1000");
+  std::time_t now = std::time(nullptr);
+  std::tm day{};
+  localtime_r(&now, &day);
+  day.tm_hour = day.tm_min = day.tm_sec = 0;
+  day.tm_isdst = -1;
+  std::int64_t now_ms = static_cast<std::int64_t>(now) * 1000;
+  std::int64_t midnight_ms = static_cast<std::int64_t>(std::mktime(&day)) * 1000;
   if (now_ms - midnight_ms < 2 * 60 * 1000)
     GTEST_SKIP() << "too close to midnight to date codes earlier today";
   for (int sent : {9, 10}) {

@@ -3,6 +3,7 @@ import { createPinia } from 'pinia';
 import App from './App.vue';
 import { configureClient } from './http/client';
 import { isDesktop } from './desktop';
+import { loadDesktopServiceAddress } from './config';
 import { setupWebApp } from './pwa';
 import { createAppRouter } from './router';
 import { perm } from './perm-directive';
@@ -31,24 +32,29 @@ registerSessionHooks({
   signedOut: () => import('@/print').then((m) => m.resetPrintConfigLoad()),
 });
 
-const app = createApp(App);
-const router = createAppRouter();
-app.use(pinia);
-app.use(router);
-app.directive('perm', perm);
-initTheme();
-// index.html already shows the sign-in page; mounting once the first route
-// is resolved replaces it with a live page instead of a blank frame. A first
-// navigation that fails still mounts, to show whatever the router holds.
-void router
-  .isReady()
-  .catch((error) => console.warn('[router] 首次导航失败', error))
-  .finally(() => {
-    app.mount('#app');
-    // Work the first screen does not show waits until it has been drawn.
-    requestAnimationFrame(() =>
-      setTimeout(() => {
-        runStartupUpdateCheck();
-      }),
-    );
-  });
+function mountApp(): void {
+  const app = createApp(App);
+  const router = createAppRouter();
+  app.use(pinia);
+  app.use(router);
+  app.directive('perm', perm);
+  initTheme();
+  // index.html already shows the sign-in page; mounting once the first route
+  // is resolved replaces it with a live page instead of a blank frame. A first
+  // navigation that fails still mounts, to show whatever the router holds.
+  void router
+    .isReady()
+    .catch((error) => console.warn('[router] 首次导航失败', error))
+    .finally(() => {
+      app.mount('#app');
+      // Work the first screen does not show waits until it has been drawn.
+      requestAnimationFrame(() =>
+        setTimeout(() => {
+          runStartupUpdateCheck();
+        }),
+      );
+    });
+}
+
+// The window's service address comes from the shell before any request.
+void (isDesktop ? loadDesktopServiceAddress() : Promise.resolve()).then(mountApp);

@@ -1,8 +1,9 @@
 #pragma once
 // The one storage interface the handlers see. Statements use "?" placeholders
 // and the SQL subset that SQLite and PostgreSQL share (INSERT ... RETURNING,
-// no engine-specific functions), so a second backend only has to implement
-// this class.
+// no engine-specific functions). The rare statement that cannot be shared is
+// written in both forms side by side (`EngineSql`), here in the storage
+// layer's terms, so modules never ask which engine they run on.
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -28,6 +29,7 @@ class Row {
   std::int64_t integer(std::string_view column) const;
   double real(std::string_view column) const;
   std::string text(std::string_view column) const;
+  const std::vector<Value>& values() const { return values_; }
 
  private:
   std::shared_ptr<const std::vector<std::string>> columns_;
@@ -36,9 +38,22 @@ class Row {
 
 using Rows = std::vector<Row>;
 
+enum class Engine { kSqlite, kPostgresql };
+
+// One statement in the two forms the engines need; `Database::form` picks.
+struct EngineSql {
+  std::string_view sqlite;
+  std::string_view postgresql;
+};
+
 class Database {
  public:
   virtual ~Database() = default;
+
+  virtual Engine engine() const = 0;
+  std::string_view form(const EngineSql& sql) const {
+    return engine() == Engine::kPostgresql ? sql.postgresql : sql.sqlite;
+  }
 
   // Runs one statement; failures carry the engine's text for the log only.
   virtual std::expected<Rows, std::string> query(std::string_view sql, const Params& params = {}) = 0;

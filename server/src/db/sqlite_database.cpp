@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "db/connection_view.h"
 #include "db/sqlite_connection.h"
 
 namespace tolvane::db {
@@ -25,25 +26,6 @@ std::expected<void, std::string> run_statement(SqliteConnection& connection, std
   if (!done) return std::unexpected(done.error());
   return {};
 }
-
-// The connection a transaction body runs on; nested transactions are not
-// needed by any handler, so they are refused instead of faked.
-class TransactionView final : public Database {
- public:
-  explicit TransactionView(SqliteConnection& connection) : connection_(connection) {}
-  std::expected<Rows, std::string> query(std::string_view sql, const Params& params) override {
-    return connection_.query(sql, params);
-  }
-  std::expected<void, std::string> execute_script(std::string_view sql) override {
-    return connection_.execute_script(sql);
-  }
-  std::expected<void, std::string> transaction(const TransactionBody&) override {
-    return std::unexpected(std::string("nested transaction"));
-  }
-
- private:
-  SqliteConnection& connection_;
-};
 
 }  // namespace
 
@@ -107,7 +89,7 @@ std::expected<void, std::string> SqliteDatabase::transaction(const TransactionBo
   // IMMEDIATE takes the write lock up front so two writers never deadlock
   // upgrading from a read.
   if (auto begun = run_statement(connection, "BEGIN IMMEDIATE"); !begun) return begun;
-  TransactionView view(connection);
+  ConnectionView<SqliteConnection> view(connection, Engine::kSqlite);
   auto result = body(view);
   // A failed ROLLBACK leaves nothing more to undo: SQLite has already rolled
   // back when it cannot, and the body's own failure is what the caller needs.

@@ -20,6 +20,8 @@ class SqliteDatabase final : public Database {
                                                                           std::size_t pool_size = 8);
   ~SqliteDatabase() override;
 
+  Engine engine() const override { return Engine::kSqlite; }
+
   std::expected<Rows, std::string> query(std::string_view sql, const Params& params = {}) override;
   std::expected<void, std::string> execute_script(std::string_view sql) override;
   std::expected<void, std::string> transaction(const TransactionBody& body) override;

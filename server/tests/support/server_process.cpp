@@ -2,7 +2,6 @@
 
 #include <httplib.h>
 #include <signal.h>
-#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,11 +13,15 @@
 #include <stdexcept>
 #include <thread>
 
+#include <fmt/format.h>
+
 namespace tolvane::testing {
 
 ServerProcess::ServerProcess(ServerConfig config) {
   log_path_ = config.db.string() + ".log";
-  std::vector<std::string> args = {TOLVANE_SERVER_EXE, "--db", config.db.string(), "--port", "0"};
+  std::vector<std::string> args = {TOLVANE_SERVER_EXE, "--db",
+                                   config.db_target.empty() ? test_database(config.db) : config.db_target,
+                                   "--port", "0"};
   if (config.demo) args.emplace_back("--demo");
   args.insert(args.end(), config.extra_args.begin(), config.extra_args.end());
 
@@ -33,6 +36,9 @@ ServerProcess::ServerProcess(ServerConfig config) {
       dup2(fileno(out), STDOUT_FILENO);
       dup2(fileno(out), STDERR_FILENO);
     }
+    // Uploads beside the test's database path on every engine, as a SQLite
+    // service keeps them by default.
+    setenv("TOLVANE_UPLOAD_DIR", (config.db.parent_path() / "uploads").c_str(), 1);
     for (const auto& [name, value] : config.env) setenv(name.c_str(), value.c_str(), 1);
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
@@ -129,35 +135,29 @@ Envelope ServerProcess::get(const std::string& path, const std::string& token) c
 
 namespace {
 
-struct Sqlite {
-  sqlite3* db = nullptr;
-  explicit Sqlite(const std::filesystem::path& path) {
-    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) throw std::runtime_error("cannot open test database");
-    sqlite3_busy_timeout(db, 5000);
-  }
-  ~Sqlite() { sqlite3_close(db); }
-};
-
-struct Stmt {
-  sqlite3_stmt* stmt = nullptr;
-  Stmt(sqlite3* db, const std::string& sql, const std::vector<std::string>& params) {
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
-      throw std::runtime_error(std::string("bad test SQL: ") + sqlite3_errmsg(db));
-    for (std::size_t i = 0; i < params.size(); ++i)
-      sqlite3_bind_text(stmt, static_cast<int>(i) + 1, params[i].c_str(), -1, SQLITE_TRANSIENT);
-  }
-  ~Stmt() { sqlite3_finalize(stmt); }
-};
+db::Params text_params(const std::vector<std::string>& params) {
+  return db::Params(params.begin(), params.end());
+}
 
 }  // namespace
 
+db::Database& DbPeek::database() const {
+  // SQLite is opened per call as the service would see a fresh reader; a
+  // PostgreSQL connection is kept, since each one starts a server process.
+  if (!testing_on_postgresql() || !handle_) handle_ = open_test_database(db_);
+  return *handle_;
+}
+
 std::optional<std::string> DbPeek::text(const std::string& sql,
                                         const std::vector<std::string>& params) const {
-  Sqlite db(db_);
-  Stmt stmt(db.db, sql, params);
-  if (sqlite3_step(stmt.stmt) != SQLITE_ROW || sqlite3_column_type(stmt.stmt, 0) == SQLITE_NULL)
+  auto row = database().query_one(sql, text_params(params));
+  if (!row) throw std::runtime_error("bad test SQL: " + row.error());
+  if (!*row || (*row)->values().empty() || std::holds_alternative<std::monostate>((*row)->values()[0]))
     return std::nullopt;
-  return std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt.stmt, 0)));
+  const db::Value& value = (*row)->values()[0];
+  if (auto* text = std::get_if<std::string>(&value)) return *text;
+  if (auto* integer = std::get_if<std::int64_t>(&value)) return std::to_string(*integer);
+  return fmt::format("{}", std::get<double>(value));
 }
 
 std::int64_t DbPeek::integer(const std::string& sql, const std::vector<std::string>& params) const {
@@ -166,10 +166,8 @@ std::int64_t DbPeek::integer(const std::string& sql, const std::vector<std::stri
 }
 
 void DbPeek::exec(const std::string& sql, const std::vector<std::string>& params) const {
-  Sqlite db(db_);
-  Stmt stmt(db.db, sql, params);
-  if (sqlite3_step(stmt.stmt) != SQLITE_DONE)
-    throw std::runtime_error(std::string("exec: ") + sqlite3_errmsg(db.db));
+  auto done = database().query(sql, text_params(params));
+  if (!done) throw std::runtime_error("exec: " + done.error());
 }
 
 std::string sign_in(const ServerProcess& server, const std::string& mobile, const std::string& password) {

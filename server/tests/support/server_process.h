@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "db/database.h"
+#include "support/test_database.h"
 #include "temp_dir.h"
 
 namespace httplib {
@@ -31,6 +33,10 @@ struct ServerConfig {
   bool demo = true;
   std::vector<std::pair<std::string, std::string>> env{};
   std::vector<std::string> extra_args{};
+  // The --db value as given, instead of the test's database for `db`
+  // (which still names the log's folder): a SQLite file on every run, or a
+  // database made by hand.
+  std::string db_target{};
 };
 
 class ServerProcess {
@@ -58,16 +64,19 @@ class ServerProcess {
   std::unique_ptr<httplib::Client> client_;
 };
 
-// Reads single values from the service's database file.
+// Reads single values from the service's database (the file, or its
+// PostgreSQL database when the suite runs there).
 class DbPeek {
  public:
   explicit DbPeek(std::filesystem::path db) : db_(std::move(db)) {}
+  db::Database& database() const;
   std::optional<std::string> text(const std::string& sql, const std::vector<std::string>& params = {}) const;
   std::int64_t integer(const std::string& sql, const std::vector<std::string>& params = {}) const;
   void exec(const std::string& sql, const std::vector<std::string>& params = {}) const;
 
  private:
   std::filesystem::path db_;
+  mutable std::shared_ptr<db::Database> handle_;
 };
 
 inline constexpr const char* kOwnerMobile = "13800000000";

@@ -35,6 +35,8 @@ struct AppContext {
   // window goes away.
   const std::shared_ptr<FrontendState> frontend;
   CommandRegistry commands;
+  // The store service the page talks to, fixed at start.
+  std::string service_address;
   // Unpacks archives.
   ThreadPool blocking;
   // Downloads: the automatic hot-update task and the download commands.

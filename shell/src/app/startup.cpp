@@ -3,6 +3,7 @@
 #include "app/auto_update.h"
 #include "app/commands.h"
 #include "app/hot_root.h"
+#include "app/service_address.h"
 #include "frontend/bundle_selection.h"
 
 namespace tolvane {
@@ -15,6 +16,7 @@ std::unique_ptr<AppContext> start_app(const PlatformDirs& dirs, const BuiltinSto
   auto frontend = std::make_shared<FrontendState>(std::move(builtin_version), std::move(hot_root), builtin,
                                                   std::move(active));
   auto app = std::make_unique<AppContext>(main, std::move(frontend));
+  app->service_address = determine_service_address(dirs);
   register_all_commands(*app);
   return app;
 }

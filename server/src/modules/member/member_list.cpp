@@ -4,6 +4,7 @@
 
 #include "core/clock.h"
 #include "core/mobile.h"
+#include "db/list_total.h"
 #include "modules/member/member_json.h"
 #include "modules/member/member_permissions.h"
 #include "modules/member/paging.h"
@@ -20,17 +21,19 @@ std::optional<std::int64_t> range_end_ms(std::string_view text) {
   return *ms + (text.size() == 10 ? -1 : 999);
 }
 
-// Every text that starts with `prefix` lies in [prefix, prefix + 0xFF): no
-// UTF-8 byte is 0xFF, so the range is exact under byte-wise ordering. Each
-// column gets its own indexed select with the list's other conditions; their
-// union is the match set.
+// Every text that starts with `prefix` lies in [prefix, prefix + U+10FFFF):
+// the last code point sorts after any other, and the bound is valid UTF-8,
+// which PostgreSQL insists on. Exact under code-point ordering, which both
+// engines use (SQLite compares bytes; the PostgreSQL database is created with
+// a C collation). Each column gets its own indexed select with the list's
+// other conditions; their union is the match set.
 void add_prefix_select(std::string& sql, db::Params& params, const std::string& branch,
                        const db::Params& branch_params, const char* column, const std::string& prefix) {
   if (!sql.empty()) sql += " UNION ";
   sql += branch + " AND " + column + " >= ? AND " + column + " < ?";
   params.insert(params.end(), branch_params.begin(), branch_params.end());
   params.emplace_back(prefix);
-  params.emplace_back(prefix + '\xFF');
+  params.emplace_back(prefix + "\xF4\x8F\xBF\xBF");
 }
 
 }  // namespace
@@ -86,9 +89,10 @@ http::ApiResult member_list(modules::Services& services, http::RequestContext& c
                         std::string(words.rbegin(), words.rend()));
   }
 
-  auto counted = services.db.query("SELECT COUNT(*) AS n FROM (" + ids + ") AS matched", params);
-  if (!counted) return http::internal_error(counted.error());
-  std::int64_t total = counted->empty() ? 0 : counted->front().integer("n");
+  bool unfiltered = ids == branch && !trashed && branch_params.size() == 1;
+  auto total = unfiltered ? db::maintained_total(services.db, "members", ctx.caller().brand_id)
+                          : db::bounded_total(services.db, ids, params);
+  if (!total) return http::internal_error(total.error());
   params.emplace_back(paging.size);
   params.emplace_back(paging.offset());
   std::string order = trashed ? "deleted_at DESC, id DESC" : "id DESC";
@@ -99,8 +103,11 @@ http::ApiResult member_list(modules::Services& services, http::RequestContext& c
   if (!rows) return http::internal_error(rows.error());
   nlohmann::json list = nlohmann::json::array();
   for (const db::Row& row : *rows) list.push_back(member_json(row, show_mobile));
-  return nlohmann::json{
-      {"list", std::move(list)}, {"total", total}, {"page", paging.page}, {"pageSize", paging.size}};
+  return nlohmann::json{{"list", std::move(list)},
+                        {"total", total->total},
+                        {"total_more", total->more},
+                        {"page", paging.page},
+                        {"pageSize", paging.size}};
 }
 
 }  // namespace tolvane::member

@@ -7,6 +7,7 @@
 #include "core/clock.h"
 #include "core/mobile.h"
 #include "core/money.h"
+#include "db/list_total.h"
 #include "modules/member/member_permissions.h"
 #include "modules/member/paging.h"
 #include "modules/order/order_record.h"
@@ -103,8 +104,9 @@ http::ApiResult order_list(db::Database& db, http::RequestContext& ctx) {
     params.emplace_back(*to);
   }
 
-  auto counted = db.query("SELECT COUNT(*) AS n FROM orders" + where, params);
-  if (!counted) return http::internal_error(counted.error());
+  auto total = params.size() == 1 ? db::maintained_total(db, "orders", ctx.caller().store_id)
+                                  : db::bounded_total(db, "SELECT id FROM orders" + where, params);
+  if (!total) return http::internal_error(total.error());
   params.emplace_back(paging.size);
   params.emplace_back(paging.offset());
   auto rows =
@@ -131,7 +133,8 @@ http::ApiResult order_list(db::Database& db, http::RequestContext& ctx) {
                     {"refund", refunded ? 1 : 0}});
   }
   return nlohmann::json{{"list", std::move(list)},
-                        {"total", counted->front().integer("n")},
+                        {"total", total->total},
+                        {"total_more", total->more},
                         {"page", paging.page},
                         {"pageSize", paging.size}};
 }

@@ -21,6 +21,12 @@ std::optional<std::filesystem::path> XdgDirs::user_data_dir() const {
   return std::nullopt;
 }
 
+std::optional<std::filesystem::path> XdgDirs::user_config_dir() const {
+  if (auto config = absolute_variable("XDG_CONFIG_HOME")) return config;
+  if (auto home = absolute_variable("HOME")) return *home / ".config";
+  return std::nullopt;
+}
+
 std::filesystem::path XdgDirs::temp_dir() const {
   std::error_code error;
   auto dir = std::filesystem::temp_directory_path(error);

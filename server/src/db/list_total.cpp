@@ -1,0 +1,22 @@
+#include "db/list_total.h"
+
+namespace tolvane::db {
+
+std::expected<ListTotal, std::string> maintained_total(Database& db, std::string_view list,
+                                                       std::int64_t owner) {
+  auto row = db.query_one("SELECT live FROM list_counts WHERE list = ? AND owner_id = ?",
+                          {std::string(list), owner});
+  if (!row) return std::unexpected(row.error());
+  return ListTotal{*row ? (*row)->integer("live") : 0, false};
+}
+
+std::expected<ListTotal, std::string> bounded_total(Database& db, const std::string& select_sql,
+                                                    Params params) {
+  params.emplace_back(kCountBound + 1);
+  auto row = db.query_one("SELECT COUNT(*) AS n FROM (" + select_sql + " LIMIT ?) AS bounded", params);
+  if (!row) return std::unexpected(row.error());
+  std::int64_t n = *row ? (*row)->integer("n") : 0;
+  return ListTotal{std::min(n, kCountBound), n > kCountBound};
+}
+
+}  // namespace tolvane::db

@@ -1,0 +1,30 @@
+#pragma once
+// The `total` a list page answers without counting a million rows: an
+// unfiltered list reads the count its triggers maintain (list_counts); a
+// filtered one counts its matches only up to a bound and says whether there
+// are more (`total_more`), which the pager shows as "more than".
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "db/database.h"
+
+namespace tolvane::db {
+
+inline constexpr std::int64_t kCountBound = 10'000;
+
+struct ListTotal {
+  std::int64_t total = 0;
+  bool more = false;  // more matches than `total`
+};
+
+// The live rows of `list` ("members" per brand, "orders" per store).
+std::expected<ListTotal, std::string> maintained_total(Database& db, std::string_view list,
+                                                       std::int64_t owner);
+
+// The rows `select_sql` (a SELECT with `params`) answers, counted up to the bound.
+std::expected<ListTotal, std::string> bounded_total(Database& db, const std::string& select_sql,
+                                                    Params params);
+
+}  // namespace tolvane::db

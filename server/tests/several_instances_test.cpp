@@ -1,0 +1,51 @@
+// Two service instances on one database behave as one service: a token from
+// one works on the other, and sales spread over both never spend more than
+// the member's balance. Runs on SQLite (one file, two processes) and in the
+// PostgreSQL run of the suite.
+#include "deal_fixture.h"
+
+namespace tolvane::testing {
+namespace {
+
+class SeveralInstances : public DealFixture {
+ protected:
+  ServerProcess second{{.db = dir.path() / "store.db", .demo = false}};
+
+  nlohmann::json balance_sale() const {
+    return {{"member", member_ref("100.00")},
+            {"payment", {{"id", 3}, {"name", "余额支付"}}},
+            {"products", {line(service, 1)}},
+            {"change_give", 20},
+            {"submit", true}};
+  }
+};
+
+TEST_F(SeveralInstances, SignedInOnOneSellsOnTheOther) {
+  Envelope sold = second.post(
+      "/api/store/deal/normal",
+      {{"payment", {{"id", 1}, {"name", "现金"}}}, {"products", {line(goods, 1)}}, {"submit", true}}, token);
+  ASSERT_EQ(sold.code, 0) << sold.msg;
+  Envelope listed = server.post("/api/store/order/list", {{"page", 1}, {"pageSize", 10}}, token);
+  ASSERT_EQ(listed.code, 0) << listed.msg;
+  ASSERT_EQ(listed.data["list"].size(), 1u);
+  EXPECT_EQ(stock(goods), 4);
+  // Signing out on one ends the session on both.
+  ASSERT_EQ(second.post("/api/store/auth/logout", {}, token).code, 0);
+  EXPECT_EQ(server.post("/api/store/order/list", {{"page", 1}}, token).code, 401);
+}
+
+TEST_F(SeveralInstances, SixteenCommitsOverTwoInstancesSpendOnlyWhatTheBalanceAffords) {
+  db.exec(fmt::format("UPDATE members SET balance = 10000 WHERE id = {}", member));
+  // Each sale is 30.00 from the balance: 100.00 affords three.
+  constexpr int kCommits = 16;
+  Tally tally = commit_at_once(balance_sale(), kCommits, {server.port(), second.port()});
+  EXPECT_EQ(tally.booked, 3);
+  EXPECT_EQ(tally.short_of_balance, kCommits - 3);
+  EXPECT_EQ(tally.other, 0);
+  EXPECT_EQ(member_value("balance"), 1000);
+  EXPECT_EQ(count("orders"), 3);
+  EXPECT_EQ(db.integer("SELECT SUM(amount) FROM member_balance_logs WHERE kind = 'consume'"), -9000);
+}
+
+}  // namespace
+}  // namespace tolvane::testing
