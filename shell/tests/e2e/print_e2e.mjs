@@ -138,6 +138,9 @@ const forgetRequests = () =>
 
 async function signIn() {
   await webdriver.navigate('app://localhost/login');
+  // index.html draws the sign-in page before the app mounts over it; fields
+  // found in that drawing vanish with it.
+  await waitFor('the live sign-in page', () => webdriver.run('return !document.querySelector(".first-paint")'));
   await type("//input[@placeholder='请输入手机号']", OWNER.mobile);
   await type("//input[@placeholder='请输入密码']", OWNER.password);
   await clickWhen('the sign-in button', button('登录'));

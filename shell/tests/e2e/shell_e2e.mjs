@@ -114,6 +114,7 @@ try {
     'update_base',
     'hot_root',
     'platform',
+    'service_address',
   ]);
   assert.equal(info.value.app_version, '1.0.6');
   assert.equal(info.value.builtin_version, bundleVersion);
