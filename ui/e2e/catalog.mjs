@@ -77,7 +77,8 @@ export function catalogTests({ service, newPage, signIn, OWNER, CASHIER }) {
     test('searches and edits', async () => {
       await page.getByPlaceholder('会员名、卡号、手机号').fill('E2E001');
       await page.getByRole('button', { name: '查询' }).click();
-      await until('one matching row', async () => (await page.locator('.arco-table tbody .arco-table-tr').count()) === 1);
+      // Only the list's own rows: the grade dialog keeps its (empty) table in the page while closed.
+      await until('one matching row', async () => (await page.locator('.arco-table tbody .arco-table-tr:visible').count()) === 1);
       const row = rowOf(page, name);
       await row.getByText('编辑').click();
       const dialog = dialogOf(page, '编辑会员');
