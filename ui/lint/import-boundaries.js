@@ -26,9 +26,9 @@ function split(file) {
   return AREAS.has(area) ? { area, rest: rest.join('/') } : null;
 }
 
-function target(spec, fromFile) {
-  if (spec.startsWith('@/')) return split(resolve(uiRoot, spec.slice(2)));
-  if (spec.startsWith('.')) return split(resolve(dirname(fromFile), spec));
+function target(source, fromFile) {
+  if (source.startsWith('@/')) return split(resolve(uiRoot, source.slice(2)));
+  if (source.startsWith('.')) return split(resolve(dirname(fromFile), source));
   return null;
 }
 
@@ -54,10 +54,10 @@ export const importBoundaries = {
     const roots = new Set(context.options[0]?.compositionRoots ?? []);
     const isRoot = roots.has(`${from.area}/${from.rest}`);
 
-    function check(node, spec, lazy) {
-      const to = target(spec, file);
+    function check(node, source, lazy) {
+      const to = target(source, file);
       if (!to || to.area === from.area) return;
-      const data = { to: spec, area: to.area };
+      const data = { to: source, area: to.area };
       if (from.area === 'core') {
         if (to.area === 'shared' || !isRoot || !isIndex(to.rest)) {
           context.report({ node, messageId: 'coreImportsFeature', data });
