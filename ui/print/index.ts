@@ -12,3 +12,6 @@ export {
   type PrintConfig,
 } from './print-config';
 export { confirmPrinterBeforeTrade, printOrder, type OpenPrinterSettings, type PrintDecision } from './print-order';
+export { printPaper } from './print-paper';
+export { escapeHtml } from './receipt-html';
+export type { ReceiptContent } from './receipt-content';

@@ -95,12 +95,24 @@ function imageSettled(img: HTMLImageElement | null): Promise<void> {
   });
 }
 
-// Adds the frame, opens its print dialog once, and removes it a second later.
-// Resolves once the dialog has been asked for.
-export function printHtmlReceipt(html: string, doc: Document = document): Promise<HTMLIFrameElement> {
+export interface PrintFrameOptions {
+  width: string;
+  height: string;
+  removeAfterMs: number;
+}
+
+const RECEIPT_FRAME: PrintFrameOptions = { width: '58mm', height: '180mm', removeAfterMs: REMOVE_AFTER_MS };
+
+// Adds the frame, opens its print dialog once, and removes it a second later
+// (or as `frame` says). Resolves once the dialog has been asked for.
+export function printHtmlReceipt(
+  html: string,
+  doc: Document = document,
+  frameOptions: PrintFrameOptions = RECEIPT_FRAME,
+): Promise<HTMLIFrameElement> {
   const frame = doc.createElement('iframe');
   frame.setAttribute('aria-hidden', 'true');
-  frame.style.cssText = 'position:fixed;left:-9999px;top:0;width:58mm;height:180mm;border:0;';
+  frame.style.cssText = `position:fixed;left:-9999px;top:0;width:${frameOptions.width};height:${frameOptions.height};border:0;`;
   let printed = false;
   const loaded = new Promise<HTMLIFrameElement>((resolve) => {
     frame.addEventListener('load', async () => {
@@ -114,7 +126,7 @@ export function printHtmlReceipt(html: string, doc: Document = document): Promis
       } catch (error) {
         console.warn('[print-receipt] 调起打印失败', error);
       } finally {
-        setTimeout(() => frame.remove(), REMOVE_AFTER_MS);
+        setTimeout(() => frame.remove(), frameOptions.removeAfterMs);
         resolve(frame);
       }
     });

@@ -1,5 +1,6 @@
 import { post } from '@/core/http/client';
 import type { Category, Product, ProductListQuery, ProductPage, Unit } from './types';
+import type { ChangeRecord, Direction, HistoryQuery, StockVoucher, StockVoucherPage, VoucherCreate } from './stock-types';
 
 export const fetchProducts = (query: ProductListQuery) => post<ProductPage>('/api/store/product/list', query);
 export const fetchProductDetail = (id: number) => post<Product>('/api/store/product/detail', { id });
@@ -14,3 +15,11 @@ export const destroyCategory = (id: number) => post<null>('/api/store/product/ca
 export const fetchUnits = () => post<Unit[]>('/api/store/product/unit/list');
 export const saveUnit = (body: { id?: number; name: string }) => post<null>('/api/store/product/unit/form', body);
 export const destroyUnit = (id: number) => post<null>('/api/store/product/unit/destroy', { id });
+
+export const fetchStockVouchers = (query: { keyword: string; type: Direction; page: number; pageSize: number }) =>
+  post<StockVoucherPage>('/api/store/stock/list', query);
+export const fetchStockVoucher = (id: number) => post<StockVoucher>('/api/store/stock/detail', { id });
+export const createInbound = (body: VoucherCreate) => post<unknown>('/api/store/stock/inbound', body);
+export const createOutbound = (body: VoucherCreate) => post<unknown>('/api/store/stock/outbound', body);
+export const fetchStockHistory = (query: HistoryQuery) =>
+  post<{ list: ChangeRecord[]; total: number }>('/api/store/stock/history', query);

@@ -12,6 +12,9 @@ export interface PageRequest {
 export interface PagedListOptions<Row> {
   fetch: (page: PageRequest) => Promise<Envelope<PageData<Row>>>;
   pageSize?: number;
+  // The pager takes the page and page size the answer names (`page`,
+  // `perPage`; 1 and the default size when it names none).
+  followAnswer?: boolean;
 }
 
 export interface Pager {
@@ -56,6 +59,11 @@ export function usePagedList<Row>(options: PagedListOptions<Row>): PagedList<Row
       }
       rows.value = list;
       pager.total = total;
+      if (options.followAnswer) {
+        const named = res.data as { page?: unknown; perPage?: unknown } | null;
+        pager.current = Number(named?.page) || 1;
+        pager.pageSize = Number(named?.perPage) || DEFAULT_PAGE_SIZE;
+      }
     } catch {
       // The client has shown the failure; the rows stay as they were.
     } finally {
