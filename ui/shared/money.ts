@@ -1,9 +1,23 @@
 // Money as the page shows it: the chosen currency symbol and two decimals.
+import { ref } from 'vue';
+
 const CURRENCY_KEY = 'quick-amount-currency';
 const DEFAULT_CURRENCY = '¥';
 
+// The symbols the quick-amount screen offers, in its order.
+export const CURRENCY_SYMBOLS = ['¥', '$', '€', '£', '₩', '₽', '₫', '฿', '₹'] as const;
+
+// Bumped by every choice, so that what shows the symbol draws it again.
+const choices = ref(0);
+
 export function currencySymbol(): string {
+  void choices.value;
   return localStorage.getItem(CURRENCY_KEY) || DEFAULT_CURRENCY;
+}
+
+export function chooseCurrencySymbol(symbol: string): void {
+  localStorage.setItem(CURRENCY_KEY, symbol);
+  choices.value += 1;
 }
 
 export function moneyNumber(value: string | number | null | undefined): number {

@@ -8,3 +8,4 @@ export const fetchPaymentTypes = () => get<{ payment_types?: PaymentType[] }>('/
 export const dealNormal = (body: DealRequest) => post<DealResult>('/api/store/deal/normal', body);
 export const dealApplyCard = (body: DealRequest) => post<DealResult>('/api/store/deal/applyCard', body);
 
+export const dealFastConsume = (body: DealRequest) => post<DealResult>('/api/store/deal/fastConsume', body);

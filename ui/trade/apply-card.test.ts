@@ -1,11 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { flushPromises, mount, type VueWrapper } from '@vue/test-utils';
-import { createPinia, setActivePinia } from 'pinia';
-import { createMemoryHistory, createRouter } from 'vue-router';
+import { flushPromises, type VueWrapper } from '@vue/test-utils';
 import { Message } from '@arco-design/web-vue';
 import { fakeService, ok, type FakeRequest } from '@/core/testing/fake-service';
-import { perm } from '@/core/perm-directive';
-import { useUserStore } from '@/core/store/user';
+import { mountScreen } from './testing/mount-screen';
 import { applyCardFields, autoLine, topUpLine, type AddUsesForm, type TopUpForm } from './apply-card';
 import ApplyCard from './pages/ApplyCard.vue';
 import MemberBar from './components/MemberBar.vue';
@@ -62,21 +59,16 @@ describe('ApplyCard screen', () => {
     document.body.innerHTML = '';
   });
 
-  async function mountScreen(mode = '1') {
+  async function mountApplyCard(mode = '1') {
     localStorage.setItem('apply-card-type', mode);
-    const pinia = createPinia();
-    setActivePinia(pinia);
-    useUserStore().setInfo({ name: 'u', permissions: ['*'] });
-    const router = createRouter({ history: createMemoryHistory(), routes: [{ path: '/', component: { template: '<div />' } }] });
-    wrapper = mount(ApplyCard, { attachTo: document.body, global: { plugins: [pinia, router], directives: { perm } } });
-    await flushPromises();
+    wrapper = await mountScreen(ApplyCard);
     return wrapper;
   }
   const typeMobile = (w: VueWrapper, mobile: string) => w.findComponent(MemberBar).vm.$emit('change', { name: '', mobile });
   const settle = () => document.querySelector<HTMLButtonElement>('.trade-submit')!.click();
 
   it('without a member or mobile a chosen card sends nothing and settling asks for a member', async () => {
-    const w = await mountScreen();
+    const w = await mountApplyCard();
     (document.querySelector('.apply-card-choice') as HTMLElement).click();
     await flushPromises();
     expect(deals).toHaveLength(0);
@@ -92,7 +84,7 @@ describe('ApplyCard screen', () => {
 
   it('OK pressed twice sends one commit, closes at once and keeps the mode and forms', async () => {
     const success = vi.spyOn(Message, 'success');
-    const w = await mountScreen();
+    const w = await mountApplyCard();
     typeMobile(w, '13912345678');
     (document.querySelector('.apply-card-choice') as HTMLElement).click();
     await flushPromises();
@@ -110,7 +102,7 @@ describe('ApplyCard screen', () => {
   });
 
   it('typed top-up amounts price 300 ms after the last change; clearing one empties the line', async () => {
-    const w = await mountScreen('2');
+    const w = await mountApplyCard('2');
     typeMobile(w, '13912345678');
     vi.useFakeTimers();
     const state = (w.vm as unknown as { $: { setupState: { topUp: TopUpForm } } }).$.setupState;
