@@ -57,6 +57,29 @@ describe('member list', () => {
     expect(visibleLinks(trs[0])).toEqual(actions);
   });
 
+  it('the pager reads the total, with "+" while the service stopped counting', async () => {
+    const answers = [
+      { total: 10000, total_more: true },
+      { total: 45, total_more: false },
+      { total: 7 },
+    ];
+    let asked = 0;
+    fakeService({ 'POST /api/store/member/list': () => ok({ list: rows, ...answers[asked++] }) });
+    const w = mountWith(MemberPage, ['*']);
+    const totalText = () => document.querySelector('.paged-table-total')?.textContent?.trim();
+    const query = () => [...document.querySelectorAll('button')].find((b) => b.textContent?.trim() === '查询')!;
+    await flushPromises();
+    expect(totalText()).toBe('共 10000+ 条');
+    // As many pages as the counted total offers.
+    expect([...document.querySelectorAll('.arco-pagination-item')].map((li) => li.textContent)).toContain('1000');
+    for (const shown of ['共 45 条', '共 7 条']) {
+      await w.find('input[placeholder="会员名、卡号、手机号"]').setValue('张');
+      query().click();
+      await flushPromises();
+      expect(totalText()).toBe(shown);
+    }
+  });
+
   it('asks for the current page with the words when searching on page 3', async () => {
     const svc = fakeService({ 'POST /api/store/member/list': () => ok({ list: rows, total: 45 }) });
     const w = mountWith(MemberPage, ['*']);

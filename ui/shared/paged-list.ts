@@ -21,6 +21,8 @@ export interface Pager {
   current: number;
   pageSize: number;
   total: number;
+  // The service stopped counting at `total`: there are more matches.
+  more: boolean;
 }
 
 export interface PagedList<Row> {
@@ -38,7 +40,7 @@ export const DEFAULT_PAGE_SIZE = 10;
 export function usePagedList<Row>(options: PagedListOptions<Row>): PagedList<Row> {
   const rows = shallowRef<Row[]>([]) as Ref<Row[]>;
   const loading = ref(false);
-  const pager = reactive<Pager>({ current: 1, pageSize: options.pageSize ?? DEFAULT_PAGE_SIZE, total: 0 });
+  const pager = reactive<Pager>({ current: 1, pageSize: options.pageSize ?? DEFAULT_PAGE_SIZE, total: 0, more: false });
   let latest = 0;
 
   async function load(): Promise<void> {
@@ -59,6 +61,7 @@ export function usePagedList<Row>(options: PagedListOptions<Row>): PagedList<Row
       }
       rows.value = list;
       pager.total = total;
+      pager.more = res.data?.total_more === true;
       if (options.followAnswer) {
         const named = res.data as { page?: unknown; perPage?: unknown } | null;
         pager.current = Number(named?.page) || 1;

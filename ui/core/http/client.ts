@@ -18,6 +18,8 @@ export interface PageQuery {
 export interface PageData<T> {
   list: T[];
   total: number;
+  // A broad search is counted only up to a bound; true when there are more.
+  total_more?: boolean;
 }
 
 export class ApiError extends Error {
