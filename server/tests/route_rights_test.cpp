@@ -53,6 +53,18 @@ const std::vector<RouteRight>& route_rights() {
       {"POST", "/api/store/deal/normal", kSignedIn},
       // Likewise a card sale books only with trade:open-card.
       {"POST", "/api/store/deal/applyCard", kSignedIn},
+      {"POST", "/api/store/marketing/coupon/delete", "marketing:coupon"},
+      {"POST", "/api/store/marketing/coupon/list", "marketing:coupon"},
+      {"POST", "/api/store/marketing/coupon/members", "marketing:coupon"},
+      {"POST", "/api/store/marketing/coupon/qrcode", "marketing:coupon"},
+      // By template it needs marketing:coupon, by member (the member
+      // profile) member:list; both are checked inside.
+      {"POST", "/api/store/marketing/coupon/records", kSignedIn},
+      {"POST", "/api/store/marketing/coupon/save", "marketing:coupon"},
+      {"POST", "/api/store/marketing/coupon/stats", "marketing:coupon"},
+      {"POST", "/api/store/marketing/coupon/switchDetail", "marketing:coupon"},
+      {"POST", "/api/store/marketing/coupon/switchForm", "marketing:coupon"},
+      {"POST", "/api/store/marketing/coupon/toggle", "marketing:coupon"},
       {"POST", "/api/store/member/destroy", "member:detail"},
       {"POST", "/api/store/member/detail", "member:list"},
       // Registering is also the cashier's at the counter; editing checks

@@ -19,6 +19,7 @@ void register_all_modules(http::Router& router, Services& services) {
   register_order(router, services);
   register_card(router, services);
   register_card_sale(router, services);
+  register_coupon(router, services);
   register_updates(router, services);
 }
 

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "core/clock.h"
+
 namespace tolvane::coupon {
 
 namespace {
@@ -27,6 +29,17 @@ std::string scope_text(int scope_type) {
   return scope_type == 2 ? "指定项目可用" : "全部项目可用";
 }
 
+std::string minute_text(std::int64_t unix_ms) {
+  return core::format_time(unix_ms).substr(0, 16);
+}
+
+std::string validity_text(int valid_type, std::int64_t valid_days, std::optional<std::int64_t> start_at,
+                          std::optional<std::int64_t> end_at) {
+  if (valid_type != 2) return fmt::format("领取后{}天有效", valid_days);
+  std::string until = end_at ? minute_text(*end_at) : "";
+  return start_at ? minute_text(*start_at) + " 至 " + until : "至 " + until;
+}
+
 std::expected<std::int64_t, std::string> insert_template(db::Database& tx, std::int64_t store_id,
                                                          const CouponTemplate& c, std::int64_t now_ms) {
   auto opt = [](const std::optional<std::int64_t>& v) { return v ? db::Value{*v} : db::Value{}; };
@@ -40,13 +53,19 @@ std::expected<std::int64_t, std::string> insert_template(db::Database& tx, std::
        c.per_limit, c.total_count, std::int64_t{c.status}, c.remark, now_ms});
   if (!rows) return std::unexpected(rows.error());
   std::int64_t id = rows->front().integer("id");
-  if (c.scope_type == 2)
-    for (std::int64_t product_id : c.product_ids)
-      if (auto r = tx.query("INSERT INTO coupon_template_items (coupon_id, product_id) VALUES (?, ?)",
-                            {id, product_id});
-          !r)
-        return std::unexpected(r.error());
+  if (auto items = insert_template_items(tx, id, c); !items) return std::unexpected(items.error());
   return id;
+}
+
+std::expected<void, std::string> insert_template_items(db::Database& tx, std::int64_t coupon_id,
+                                                       const CouponTemplate& c) {
+  if (c.scope_type != 2) return {};
+  for (std::int64_t product_id : c.product_ids)
+    if (auto r = tx.query("INSERT INTO coupon_template_items (coupon_id, product_id) VALUES (?, ?)",
+                          {coupon_id, product_id});
+        !r)
+      return std::unexpected(r.error());
+  return {};
 }
 
 }  // namespace tolvane::coupon

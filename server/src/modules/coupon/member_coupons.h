@@ -22,6 +22,7 @@ struct HeldCoupon {
 
 // Columns and join that bring a member's unused copies valid at a time into a
 // query over `members m`: the join takes the store id and the time twice.
+// Nothing is offered while the store has coupons switched off.
 inline constexpr const char* kHeldCouponColumns =
     "mc.id AS mc_id, mc.expire_at AS mc_expire_at, t.id AS mc_coupon_id, t.name AS mc_name, t.type AS "
     "mc_type, "
@@ -30,6 +31,7 @@ inline constexpr const char* kHeldCouponColumns =
 inline constexpr const char* kHeldCouponJoin =
     "LEFT JOIN member_coupons mc ON mc.member_id = m.id AND mc.store_id = ? AND mc.status = 0 "
     "AND (mc.expire_at IS NULL OR mc.expire_at > ?) AND (mc.valid_from IS NULL OR mc.valid_from <= ?) "
+    "AND NOT EXISTS (SELECT 1 FROM coupon_settings cs WHERE cs.store_id = mc.store_id AND cs.enabled = 0) "
     "LEFT JOIN coupon_templates t ON t.id = mc.coupon_id";
 
 // Reads the coupons of rows selected with kHeldCouponColumns (rows without a
