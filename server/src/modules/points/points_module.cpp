@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "core/amount_bounds.h"
+#include "core/clock.h"
 #include "modules/module.h"
 #include "modules/points/points_settings.h"
 
@@ -33,7 +34,8 @@ http::ApiResult save(Services& services, http::RequestContext& ctx) {
   if (s.cash_rate < 1) return http::bad_request("抵扣比例不能小于 1");
   if (std::max({s.apply_card, s.consume, s.deduct_card, s.wemall, s.cash_rate}) > core::kMaxPointsRate)
     return http::bad_request("积分比例不能超过 10000");
-  if (auto saved = points::save_points_settings(services.db, ctx.caller().store_id, s); !saved)
+  if (auto saved = points::save_points_settings(services.db, ctx.caller().store_id, s, ctx.caller().user_id,
+                                                     core::now_ms()); !saved)
     return http::internal_error(saved.error());
   return nlohmann::json();
 }

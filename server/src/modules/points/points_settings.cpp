@@ -25,10 +25,18 @@ std::expected<PointsSettings, std::string> load_points_settings(db::Database& db
 }
 
 std::expected<void, std::string> save_points_settings(db::Database& db, std::int64_t store_id,
-                                                      const PointsSettings& s) {
+                                                      const PointsSettings& s, std::int64_t user_id,
+                                                      std::int64_t now_ms) {
   // Delete and insert instead of an engine-specific upsert; one transaction
-  // keeps the store from ever being without its record.
+  // keeps the store from ever being without its record, and the record and
+  // its history from telling two stories.
   return db.transaction([&](db::Database& tx) -> std::expected<void, std::string> {
+    auto logged = tx.query(
+        "INSERT INTO points_rules_history (store_id, user_id, is_enable, apply_card, consume, deduct_card, "
+        "wemall, cash_enable, cash_rate, effective_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        {store_id, user_id, s.is_enable, s.apply_card, s.consume, s.deduct_card, s.wemall, s.cash_enable,
+         s.cash_rate, now_ms});
+    if (!logged) return std::unexpected(logged.error());
     if (auto r = tx.query("DELETE FROM points_settings WHERE store_id = ?", {store_id}); !r)
       return std::unexpected(r.error());
     auto r = tx.query(

@@ -33,8 +33,11 @@ PointsSettings read_points_settings(const db::Row& row);
 
 // The store's record, or the defaults for a store that never saved one.
 std::expected<PointsSettings, std::string> load_points_settings(db::Database& db, std::int64_t store_id);
+// Replaces the store's record and adds it to the rules' history; payments
+// booked from then on earn by it, earlier ones keep what they earned.
 std::expected<void, std::string> save_points_settings(db::Database& db, std::int64_t store_id,
-                                                      const PointsSettings& settings);
+                                                      const PointsSettings& settings, std::int64_t user_id,
+                                                      std::int64_t now_ms);
 
 // Points earned by a sale: the cash part at the `consume` rate, the part paid
 // from the stored balance at the `deduct_card` rate (whole yuan per point;
