@@ -73,6 +73,31 @@ TEST_F(VerificationTest, BadPhoneNumbersAreRefusedBeforeTheCaptcha) {
   }
 }
 
+TEST_F(VerificationTest, RegistrationCodeOnlyForANumberWithoutAccount) {
+  ASSERT_EQ(register_store(server, db, "13900000005", "一店", "secret-123").code, 0);
+  struct Case {
+    const char* mobile;
+    const char* scene;
+    const char* refusal;  // empty: the code is sent
+  };
+  for (const Case& c : {Case{"13900000005", "register", "该手机号已注册，请直接登录"},
+                        Case{"13900000006", "register", ""},
+                        Case{"13900000005", "", ""},
+                        Case{"13900000007", "login", "验证码用途无效"}}) {
+    db.exec("DELETE FROM verify_codes");
+    std::int64_t sent_before = outbox(c.mobile);
+    auto [key, answer] = solved_captcha(server, db);
+    std::string scene = *c.scene ? std::string("&scene=") + c.scene : "";
+    Envelope reply = server.get("/api/verify/code?mobile=" + std::string(c.mobile) + "&captcha_key=" + key +
+                                "&captcha=" + answer + scene);
+    if (*c.refusal)
+      EXPECT_EQ(reply.msg, c.refusal) << c.mobile << c.scene;
+    else
+      EXPECT_EQ(reply.code, 0) << c.mobile << c.scene << reply.msg;
+    EXPECT_EQ(outbox(c.mobile), sent_before + (*c.refusal ? 0 : 1)) << c.mobile << c.scene;
+  }
+}
+
 TEST_F(VerificationTest, OneCodeAMinutePerPhone) {
   EXPECT_EQ(request_sms_code(server, db, "13900000001").size(), 6u);
   EXPECT_EQ(request_sms_code(server, db, "13900000001"), "!验证码发送过于频繁，请一分钟后再试");

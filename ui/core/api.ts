@@ -21,7 +21,14 @@ export const registerRequest = (form: RegisterForm) =>
 export const resetPasswordRequest = (form: RegisterForm) =>
   post<null>('/api/store/auth/reset-password', form);
 export const fetchCaptcha = () => get<Captcha>('/api/captcha/get');
-export const requestVerifyCode = (query: { mobile: string; captcha_key: string; captcha: string }) =>
+// `scene: 'register'` asks the service to refuse a number that already has an
+// account, before a code is sent to it.
+export const requestVerifyCode = (query: {
+  mobile: string;
+  captcha_key: string;
+  captcha: string;
+  scene?: 'register';
+}) =>
   get<null>('/api/verify/code', query);
 export const fetchIndustries = () => get<Industry[]>('/api/common/industry');
 export const fetchBrandStores = () => post<BrandStore[]>('/api/store/account/brand-stores');

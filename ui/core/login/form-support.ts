@@ -7,7 +7,10 @@ export function errorText(e: unknown): string {
   return e instanceof Error ? e.message : String(e);
 }
 
-export const VALIDATE_ON: ('change' | 'blur')[] = ['change', 'blur'];
+// A field is checked as it is typed in and when it is left after a change
+// (the input's change event comes only then), never for merely passing
+// through it: an empty form is not red before anything is typed.
+export const VALIDATE_ON: ('input' | 'change')[] = ['input', 'change'];
 
 export function emptyRegisterForm(): RegisterForm {
   return {

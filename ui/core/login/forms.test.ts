@@ -7,6 +7,7 @@ import { createAppRouter } from '../router';
 import { fail, fakeService, ok, type FakeHandler } from '../testing/fake-service';
 import SignInForm from './SignInForm.vue';
 import ResetForm from './ResetForm.vue';
+import RegisterForm from './RegisterForm.vue';
 
 // Navigation is under test here, not the screens: every route shows this.
 const Screen = { name: 'ScreenStub', render: () => null };
@@ -28,6 +29,7 @@ function service(overrides: Record<string, FakeHandler> = {}) {
     'GET /api/captcha/get': () => ok({ img: 'data:image/png;base64,AAAA', key: `k${Math.random()}` }),
     'GET /api/verify/code': () => ok(),
     'POST /api/store/auth/reset-password': () => ok(),
+    'GET /api/common/industry': () => ok([{ id: 1, name: '美业' }]),
     ...overrides,
   });
 }
@@ -165,6 +167,43 @@ describe('SMS code button and captcha dialog', () => {
     expect(errorLine(w)).toBe('请输入正确的手机号');
     expect(dialogOpen()).toBe(false);
     expect(svc.paths()).not.toContain('GET /api/verify/code');
+    // Correcting the number takes the refusal away.
+    await type(w, '请输入手机号', '13800000000');
+    expect(errorLine(w)).toBe('');
+  });
+
+  it('an error of the service stays while the number is typed', async () => {
+    service({ 'GET /api/verify/code': () => fail(422, '图形验证码错误') });
+    const w = await mountForm(ResetForm);
+    await type(w, '请输入手机号', '13800000000');
+    await w.find('.sms-code-button').trigger('click');
+    await settle();
+    const captcha = document.querySelector('input[placeholder="请输入图片验证码"]') as HTMLInputElement;
+    captcha.value = 'zzzz';
+    captcha.dispatchEvent(new Event('input'));
+    dialogOk().click();
+    await settle();
+    await type(w, '请输入手机号', '13800000001');
+    expect(errorLine(w)).toBe('图形验证码错误');
+  });
+
+  it.each([
+    ['registration', RegisterForm, { scene: 'register' }],
+    ['reset', ResetForm, {}],
+  ] as const)('%s asks for the code with the scene it needs', async (_label, form, extra) => {
+    const svc = service();
+    const w = await mountForm(form);
+    await type(w, '请输入手机号', '13800000000');
+    await w.find('.sms-code-button').trigger('click');
+    await settle();
+    const captcha = document.querySelector('input[placeholder="请输入图片验证码"]') as HTMLInputElement;
+    captcha.value = 'ab12';
+    captcha.dispatchEvent(new Event('input'));
+    dialogOk().click();
+    await until('the code request', () => svc.paths().includes('GET /api/verify/code'));
+    const sent = svc.calls.find((c) => c.path === '/api/verify/code')!;
+    expect(Object.keys(sent.query).sort()).toEqual(['captcha', 'captcha_key', 'mobile', ...Object.keys(extra)].sort());
+    expect(sent.query).toMatchObject(extra);
   });
 
   it('asks for the captcha, sends the code, counts down 60 seconds', async () => {
@@ -248,5 +287,29 @@ describe('password reset form', () => {
       ['account', 'captcha', 'captcha_key', 'industry_id', 'mobile', 'password', 'store_name', 'verify_code'],
     );
     expect(w.emitted('switch')).toEqual([['login']]);
+  });
+});
+
+describe('field marks', () => {
+  const redFields = (w: VueWrapper) => w.findAll('.arco-form-item-status-error').length;
+
+  it.each([
+    ['registration', RegisterForm, ['请输入门店名称', '请输入手机号', '请输入短信验证码', '请输入登录密码']],
+    ['reset', ResetForm, ['请输入手机号', '请输入短信验证码', '请输入新的登录密码']],
+    ['sign-in', SignInForm, ['请输入手机号', '请输入密码']],
+  ] as const)('%s: passing through the fields marks none; emptying a typed one marks it', async (_label, form, fields) => {
+    service();
+    const w = await mountForm(form);
+    for (const placeholder of fields) {
+      const input = w.find(`input[placeholder="${placeholder}"]`);
+      await input.trigger('focus');
+      await input.trigger('blur');
+    }
+    await settle();
+    expect(redFields(w)).toBe(0);
+    await type(w, fields[0], 'x');
+    await type(w, fields[0], '');
+    await settle();
+    expect(redFields(w)).toBe(1);
   });
 });
