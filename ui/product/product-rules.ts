@@ -13,6 +13,7 @@ export interface ProductForm {
   bar_code?: string;
   images: string[];
   category_id?: number | null;
+  unit?: string;
   price?: number | null;
   member_price?: number | null;
   cost_price?: number | null;
@@ -35,7 +36,7 @@ function isEmpty(value: unknown): boolean {
 }
 
 // Decimal texts become numbers for the inputs; an empty, zero or false value
-// leaves its field empty. Fields without an input (subtitle, unit, remark,
+// leaves its field empty. Fields without an input (subtitle, remark,
 // content, ...) ride along so that the save sends them back unchanged.
 export function productFormFrom(detail: Product): ProductForm {
   const form: ProductForm = { type: detail.type === 2 ? 2 : 1, images: [] };

@@ -112,6 +112,55 @@ describe('product screen', () => {
   });
 });
 
+describe('product form unit', () => {
+  const unitItem = () => [...modalTitled('产品').querySelectorAll('.arco-form-item')].find((f) => f.textContent?.includes('产品单位'))!;
+  async function openUnits() {
+    (unitItem().querySelector('.arco-select-view') as HTMLElement).click();
+    await flushPromises();
+    return [...unitOptions()].map((o) => o.textContent?.trim());
+  }
+  // The unit's drop-down is the one opened last.
+  const unitOptions = () => [...document.querySelectorAll('.arco-select-dropdown')].at(-1)!.querySelectorAll('.arco-select-option');
+
+  it.each([
+    ['a new product takes a unit of the catalogue', null, '新建', ['件', '瓶'], '瓶', { unit: '瓶' }],
+    ['an edited product keeps a unit gone from the catalogue', '盒', '编辑', ['盒', '件', '瓶'], '件', { unit: '件' }],
+    ['clearing the unit empties it', '盒', '编辑', ['盒', '件', '瓶'], null, { unit: null }],
+  ])('%s', async (_label, stored, opener, offered, pick, sent) => {
+    const svc = catalogService({
+      'POST /api/store/product/unit/list': () => ok([{ id: 1, name: '件' }, { id: 2, name: '瓶' }]),
+      'POST /api/store/product/detail': () => ok({ ...products[0], unit: stored }),
+      'POST /api/store/product/form': () => ok({ id: 11 }),
+    });
+    const w = mountWith(ProductPage);
+    await flushPromises();
+    if (opener === '新建') button('新建').click();
+    else ([...document.querySelectorAll('tbody .arco-link')].find((a) => a.textContent?.trim() === '编辑') as HTMLElement).click();
+    await flushPromises();
+    if (stored) expect(unitItem().textContent).toContain(stored);
+    expect(await openUnits()).toEqual(offered);
+    if (pick) {
+      ([...unitOptions()].find((o) => o.textContent?.trim() === pick) as HTMLElement).click();
+    } else {
+      w.findAllComponents({ name: 'Select' }).find((c) => (c.element as Element).closest('.arco-form-item') === unitItem())!.vm.$emit('clear');
+    }
+    await flushPromises();
+    if (opener === '新建') {
+      const inputs = modalTitled('产品').querySelectorAll<HTMLInputElement>('.arco-form-item input:not([type=file]):not([type=radio])');
+      inputs[0].value = '洗发水';
+      inputs[0].dispatchEvent(new Event('input'));
+      const price = w
+        .findAllComponents({ name: 'InputNumber' })
+        .find((c) => (c.element as Element).closest('.arco-form-item')?.textContent?.includes('产品价格'));
+      price!.vm.$emit('update:modelValue', 25);
+      await flushPromises();
+    }
+    button('确定', modalTitled('产品')).click();
+    await flushPromises();
+    expect(bodies(svc.calls, '/api/store/product/form')).toEqual([expect.objectContaining(sent)]);
+  });
+});
+
 describe('product picker', () => {
   function mountPicker(kind?: 1 | 2) {
     const pinia = createPinia();
