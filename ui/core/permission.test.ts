@@ -46,6 +46,7 @@ describe('accessRouter and hasPerm on the signed-in user', () => {
     ['member:phone', ['member:phone'], true],
     ['member:phone', ['member:list'], false],
     ['member:phone', ['*'], true],
+    ['member:no-such-right', ['*', 'member:no-such-right'], false],
   ] as [string | null, string[], boolean][])('hasPerm(%s) with %j is %s', (key, permissions, expected) => {
     useUserStore().setInfo({ permissions });
     expect(hasPerm(key)).toBe(expected);

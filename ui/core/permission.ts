@@ -1,3 +1,4 @@
+import { isKnownKey } from './permission-keys';
 import { useUserStore } from './store/user';
 import type { AccessMeta } from './types';
 
@@ -7,7 +8,10 @@ export interface AccessSubject {
   permissions?: string[];
 }
 
+// A key the service's table does not hold is held by nobody, not even by
+// the owner's "*".
 export function holdsKey(permissions: readonly string[] | undefined, key: string): boolean {
+  if (!isKnownKey(key)) return false;
   const keys = permissions ?? [];
   return keys.includes('*') || keys.includes(key);
 }
