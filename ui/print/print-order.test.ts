@@ -25,7 +25,8 @@ vi.mock('@arco-design/web-vue', () => ({
 }));
 vi.mock('@/core/http/feedback', () => ({ toastError: vi.fn(), showSessionExpired: vi.fn() }));
 
-const { confirmPrinterBeforeTrade, printOrder } = await import('./print-order');
+const { printOrder } = await import('./print-order');
+const { confirmPrinterBeforeTrade } = await import('./before-trade');
 const { localPrinterName, wantPrint, mergePrintConfig } = await import('./print-config');
 
 function order(): OrderRecord {

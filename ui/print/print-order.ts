@@ -1,11 +1,11 @@
-// Printing an order's receipt: the check before a sale and the local print
-// of one order record (desktop silent print, or the browser's dialog). The
+// Printing an order's receipt: the local print of one order record (desktop
+// silent print, or the browser's dialog). The
 // record comes from whoever holds it: the commit answer of a sale, or the
 // order detail; nothing here asks the service for it.
-import { Message, Modal } from '@arco-design/web-vue';
+import { Message } from '@arco-design/web-vue';
 import { isDesktop, printReceiptSilent } from '@/core/desktop';
 import type { OrderRecord } from '@/shared/order-record';
-import { localPrinterName, readPrintConfig, wantPrint } from './print-config';
+import { localPrinterName, readPrintConfig } from './print-config';
 import { receiptContent } from './receipt-content';
 import { renderReceiptBitmap } from './receipt-bitmap';
 import { loadQrImage, qrImageUrl } from './qr-image';
@@ -41,39 +41,4 @@ export async function printOrder(order: OrderRecord): Promise<void> {
   } catch (error) {
     toastFailure(error);
   }
-}
-
-export type OpenPrinterSettings = () => unknown;
-
-const openSettingsByAddress: OpenPrinterSettings = () => window.location.assign('/setting?tab=printer');
-
-// What the check before a sale decided: stop (the cashier went to the
-// settings), or go on printing or not. The decision travels with that sale.
-export type PrintDecision = 'stop' | 'print' | 'no-print';
-
-// `openSettings` takes the cashier to the printer tab; screens hand in their
-// router, the fallback loads the address.
-export async function confirmPrinterBeforeTrade(
-  openSettings: OpenPrinterSettings = openSettingsByAddress,
-): Promise<PrintDecision> {
-  if (!wantPrint.value) return 'no-print';
-  if (!isDesktop || (localPrinterName.value ?? '').trim() !== '') return 'print';
-  const goToSettings = await new Promise<boolean>((resolve) => {
-    Modal.confirm({
-      title: '未选择小票机',
-      content: '已勾选「打印小票」，但尚未设置本机打印机。请先去设置，还是继续收款但不打印？',
-      okText: '去设置',
-      cancelText: '继续收款但不打印',
-      closable: false,
-      maskClosable: false,
-      escToClose: false,
-      onOk: () => resolve(true),
-      onCancel: () => resolve(false),
-    });
-  });
-  if (goToSettings) {
-    await openSettings();
-    return 'stop';
-  }
-  return 'no-print';
 }
