@@ -14,6 +14,10 @@
 namespace tolvane::testing {
 namespace {
 
+// A PostgreSQL database is copied by its server (pg_dump, its own backups);
+// these commands and the daily copies are the SQLite file's.
+constexpr const char* kServerKeepsItsCopies = "backups of a PostgreSQL database are the database server's";
+
 int run_command(const std::string& arguments) {
   return std::system(fmt::format("'{}' {} >/dev/null 2>&1", TOLVANE_SERVER_EXE, arguments).c_str());
 }
@@ -36,6 +40,7 @@ Figures figures_of(const std::filesystem::path& db) {
 }
 
 TEST(BackupTest, CopyTakenUnderWritesRestoresEqualCountsAndSums) {
+  if (testing_on_postgresql()) GTEST_SKIP() << kServerKeepsItsCopies;
   TempDir dir;
   std::filesystem::path db_path = dir.path() / "store.db";
   ServerProcess server{{.db = db_path}};
@@ -88,6 +93,7 @@ TEST(BackupTest, RestoreRefusesAFileThatIsNoStoreDatabase) {
 }
 
 TEST(BackupTest, DailyCopiesKeepTheNewestSeven) {
+  if (testing_on_postgresql()) GTEST_SKIP() << kServerKeepsItsCopies;
   TempDir dir;
   std::filesystem::path db_path = dir.path() / "store.db";
   { ServerProcess server{{.db = db_path}}; }

@@ -3,6 +3,7 @@
 // to make card templates and sell them at the card-sale counter.
 #include <string>
 
+#include "core/clock.h"
 #include "deal_fixture.h"
 
 namespace tolvane::testing {
@@ -62,7 +63,7 @@ class CardSaleFixture : public DealFixture {
     return server.post("/api/store/order/refund", {{"id", order_id}}, token);
   }
   std::string today(int days_after = 0) const {
-    return db.text("SELECT date('now', 'localtime', '" + std::to_string(days_after) + " days')").value_or("");
+    return core::format_time(core::now_ms() + days_after * 86'400'000LL).substr(0, 10);
   }
 };
 

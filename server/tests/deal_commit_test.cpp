@@ -293,7 +293,9 @@ TEST_F(DealCommit, PointsNearThe64BitEdgeNeitherWrapNorOverflow) {
   EXPECT_EQ(booked.code, 400);
   EXPECT_EQ(booked.msg, "会员积分已达上限");
   EXPECT_EQ(count("orders"), 0);
-  EXPECT_EQ(db.text(fmt::format("SELECT typeof(integral) FROM members WHERE id = {}", member)), "integer");
+  // Unchanged, and still a whole number (SQLite would have turned an
+  // overflowing sum into a real).
+  EXPECT_EQ(db.text(fmt::format("SELECT integral FROM members WHERE id = {}", member)), "1000000000000");
 
   Envelope absurd_rate = server.post("/api/store/setting/integral/form",
                                      {{"is_enable", 1},

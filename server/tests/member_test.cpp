@@ -105,7 +105,14 @@ TEST_F(MemberTest, SearchFindsByNameMobileAndCardNumberAndPages) {
                                          {"15955551011", 1},
                                          {"1011", 1},  // last digits of a mobile
                                          {"T10", 10},
+                                         {"t10", 10},  // letters in either case
+                                         // Three characters or more match anywhere; fewer only at the start.
+                                         {"试10", 1},
+                                         {"55551", 12},
+                                         {"111", 1},  // T111
+                                         {"试1", 0},
                                          {"nobody", 0},
+                                         {"\"测试", 0},
                                          {"%", 0}}) {
     SCOPED_TRACE(c.words);
     Envelope found = list({{"page", 1},
@@ -127,6 +134,10 @@ TEST_F(MemberTest, SearchFindsByNameMobileAndCardNumberAndPages) {
   EXPECT_EQ(today.data["total"], 12);
   Envelope past = list({{"words", "测试"}, {"created_at", {"2000-01-01", "2000-01-02 12:00:00"}}});
   EXPECT_EQ(past.data["total"], 0);
+  // The search follows an edit at once.
+  ASSERT_EQ(save({{"id", id_of("15955551011")}, {"name", "改名的客人"}, {"mobile", "15955551011"}}).code, 0);
+  EXPECT_EQ(list({{"words", "名的客"}}).data["total"], 1);
+  EXPECT_EQ(list({{"words", "测试11"}}).data["total"], 0);
   EXPECT_EQ(list({{"created_at", {"yesterday", "today"}}}).code, 400);
 }
 

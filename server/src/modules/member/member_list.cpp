@@ -1,10 +1,10 @@
 #include "modules/member/member_list.h"
 
-#include <algorithm>
 
 #include "core/clock.h"
 #include "core/mobile.h"
 #include "db/list_total.h"
+#include "db/substring_search.h"
 #include "modules/member/member_json.h"
 #include "modules/member/member_permissions.h"
 #include "modules/member/paging.h"
@@ -28,9 +28,9 @@ std::optional<std::int64_t> range_end_ms(std::string_view text) {
 // a C collation). Each column gets its own indexed select with the list's
 // other conditions; their union is the match set.
 void add_prefix_select(std::string& sql, db::Params& params, const std::string& branch,
-                       const db::Params& branch_params, const char* column, const std::string& prefix) {
+                       const db::Params& branch_params, std::string_view column, const std::string& prefix) {
   if (!sql.empty()) sql += " UNION ";
-  sql += branch + " AND " + column + " >= ? AND " + column + " < ?";
+  sql += branch + " AND " + std::string(column) + " >= ? AND " + std::string(column) + " < ?";
   params.insert(params.end(), branch_params.begin(), branch_params.end());
   params.emplace_back(prefix);
   params.emplace_back(prefix + "\xF4\x8F\xBF\xBF");
@@ -48,10 +48,19 @@ http::ApiResult member_list(modules::Services& services, http::RequestContext& c
 
   // The matching members' ids are found, counted and paged on the members
   // table alone (for live members from partial indexes, without reading
-  // their rows); only the page's rows are then read whole.
-  std::string branch =
-      trashed ? "SELECT id, deleted_at FROM members WHERE brand_id = ? AND deleted_at IS NOT NULL"
-              : "SELECT id FROM members WHERE brand_id = ? AND deleted_at IS NULL";
+  // their rows) or through the substring index; only the page's rows are
+  // then read whole.
+  bool show_mobile = ctx.has_permission(kMemberPhone);
+  // Mobiles are searched only by users who may see them, or trying digits
+  // would reveal the masked numbers.
+  std::vector<std::string_view> columns = {"name", "number"};
+  if (show_mobile) columns.emplace_back("mobile");
+  std::optional<db::SubstringMatch> match;
+  if (db::served_by_trigrams(words))
+    match = db::indexed_substring(services.db, {"members", "members_fts"}, columns, words);
+  std::string branch = "SELECT " + (match ? match->id : std::string("id")) + " AS id" +
+                       (trashed ? ", deleted_at" : "") + " FROM " + (match ? match->from : "members") +
+                       " WHERE brand_id = ? AND deleted_at IS " + (trashed ? "NOT NULL" : "NULL");
   db::Params branch_params{ctx.caller().brand_id};
   if (const auto& range = ctx.json().value("created_at", nlohmann::json());
       range.is_array() && !range.empty()) {
@@ -71,25 +80,23 @@ http::ApiResult member_list(modules::Services& services, http::RequestContext& c
 
   std::string ids;
   db::Params params;
-  bool show_mobile = ctx.has_permission(kMemberPhone);
   if (words.empty()) {
     ids = branch;
     params = branch_params;
+  } else if (match) {
+    // Three characters or more match anywhere: a piece of a name, the last
+    // digits of a mobile, the middle of a card number.
+    ids = branch + " AND " + match->condition;
+    params = branch_params;
+    params.insert(params.end(), match->params.begin(), match->params.end());
   } else {
-    // Prefix search on indexed columns keeps a brand of 100,000 members fast;
-    // a run of digits also finds mobiles by their last digits, as staff
-    // often ask for those. Mobiles are searched only by users who may see
-    // them, or trying digits would reveal the masked numbers.
-    add_prefix_select(ids, params, branch, branch_params, "name", words);
-    if (show_mobile) add_prefix_select(ids, params, branch, branch_params, "mobile", words);
-    add_prefix_select(ids, params, branch, branch_params, "number", words);
-    bool digits = std::all_of(words.begin(), words.end(), [](char c) { return c >= '0' && c <= '9'; });
-    if (show_mobile && digits && words.size() >= 4)
-      add_prefix_select(ids, params, branch, branch_params, "mobile_rev",
-                        std::string(words.rbegin(), words.rend()));
+    // One or two characters (a surname) are too short for trigrams: they
+    // match the start of each column through its B-tree index.
+    for (std::string_view column : columns)
+      add_prefix_select(ids, params, branch, branch_params, column, words);
   }
 
-  bool unfiltered = ids == branch && !trashed && branch_params.size() == 1;
+  bool unfiltered = words.empty() && !trashed && branch_params.size() == 1;
   auto total = unfiltered ? db::maintained_total(services.db, "members", ctx.caller().brand_id)
                           : db::bounded_total(services.db, ids, params);
   if (!total) return http::internal_error(total.error());

@@ -8,6 +8,7 @@
 #include "core/mobile.h"
 #include "core/money.h"
 #include "db/list_total.h"
+#include "db/substring_search.h"
 #include "modules/member/member_permissions.h"
 #include "modules/member/paging.h"
 #include "modules/order/order_record.h"
@@ -32,16 +33,6 @@ std::optional<const char*> search_column(const std::string& type) {
   if (type == "mobile") return "member_mobile";
   if (type == "name") return "member_name";
   return std::nullopt;
-}
-
-// A LIKE pattern that takes `words` literally.
-std::string contains_pattern(const std::string& words) {
-  std::string pattern = "%";
-  for (char c : words) {
-    if (c == '%' || c == '_' || c == '\\') pattern += '\\';
-    pattern += c;
-  }
-  return pattern + "%";
 }
 
 // The lines of the listed orders, fetched in one query.
@@ -88,12 +79,6 @@ http::ApiResult order_list(db::Database& db, http::RequestContext& ctx) {
 
   std::string where = " WHERE store_id = ? AND deleted_at IS NULL";
   db::Params params{ctx.caller().store_id};
-  if (!words.empty()) {
-    // Trying digits against masked numbers would reveal them.
-    if (search_type == "mobile" && !show_mobile) return http::fail(http::kForbidden, "没有查看手机号的权限");
-    where += std::string(" AND ") + *column + " LIKE ? ESCAPE '\\'";
-    params.emplace_back(contains_pattern(words));
-  }
   if (const auto& range = ctx.json().value("created_at", nlohmann::json());
       !range.is_null() && !(range.is_array() && range.empty())) {
     auto from = range.is_array() && range.size() == 2 ? day_start_ms(range[0], 0) : std::nullopt;
@@ -103,16 +88,47 @@ http::ApiResult order_list(db::Database& db, http::RequestContext& ctx) {
     params.emplace_back(*from);
     params.emplace_back(*to);
   }
+  // Scanning newest first and testing each order finds the page of a broad
+  // search at once but reads every order for a rare one; the substring
+  // index finds a rare one at once. The index counts (to the bound) and,
+  // while the matches stay under it, pages too; a broader search pages by
+  // the scan.
+  std::string from = " FROM orders";
+  std::string scan_where = where;
+  db::Params scan_params = params;
+  if (!words.empty()) {
+    // Trying digits against masked numbers would reveal them.
+    if (search_type == "mobile" && !show_mobile) return http::fail(http::kForbidden, "没有查看手机号的权限");
+    scan_where += std::string(" AND ") + *column + " LIKE ? ESCAPE '\\'";
+    scan_params.emplace_back(db::like_contains(words));
+    if (db::served_by_trigrams(words)) {
+      auto match = db::indexed_substring(db, {"orders", "orders_fts"}, {*column}, words);
+      from = " FROM " + match.from;
+      where += " AND " + match.condition;
+      params.insert(params.end(), match.params.begin(), match.params.end());
+    } else {
+      where = scan_where;
+      params = scan_params;
+    }
+  }
 
-  auto total = params.size() == 1 ? db::maintained_total(db, "orders", ctx.caller().store_id)
-                                  : db::bounded_total(db, "SELECT id FROM orders" + where, params);
+  auto total = words.empty() && params.size() == 1
+                   ? db::maintained_total(db, "orders", ctx.caller().store_id)
+                   : db::bounded_total(db, "SELECT orders.id" + from + where, params);
   if (!total) return http::internal_error(total.error());
+  if (total->more) {
+    from = " FROM orders";
+    where = scan_where;
+    params = scan_params;
+  }
   params.emplace_back(paging.size);
   params.emplace_back(paging.offset());
-  auto rows =
-      db.query("SELECT id, member_name, member_mobile, type, pay_amount, created_at, refund FROM orders" +
-                   where + " ORDER BY created_at DESC, id DESC LIMIT ? OFFSET ?",
-               params);
+  auto rows = db.query(
+      "SELECT orders.id AS id, orders.member_name AS member_name, orders.member_mobile AS member_mobile, "
+      "orders.type AS type, orders.pay_amount AS pay_amount, orders.created_at AS created_at, "
+      "orders.refund AS refund" +
+          from + where + " ORDER BY orders.created_at DESC, orders.id DESC LIMIT ? OFFSET ?",
+      params);
   if (!rows) return http::internal_error(rows.error());
   auto lines = lines_of(db, *rows);
   if (!lines) return http::internal_error(lines.error());
