@@ -100,6 +100,24 @@ const std::vector<RouteRight>& route_rights() {
       {"POST", "/api/store/setting/printer/detail", "setting:printer"},
       {"POST", "/api/store/setting/printer/form", "setting:printer"},
       {"POST", "/api/store/upload", kSignedIn},
+      {"POST", "/api/store/staff/list", kSignedIn},
+      {"POST", "/api/store/staff/detail", "staff:form"},
+      {"POST", "/api/store/staff/form", "staff:form"},
+      {"POST", "/api/store/staff/destroy", "staff:form"},
+      {"GET", "/api/store/staff/qrcode", "staff:form"},
+      {"POST", "/api/store/staff/permission", "staff:form"},
+      {"POST", "/api/store/job/list", kSignedIn},
+      {"POST", "/api/store/commission/configured", "setting:commission"},
+      {"POST", "/api/store/commission/configurable", "setting:commission"},
+      {"POST", "/api/store/commission/detail", "setting:commission"},
+      {"POST", "/api/store/commission/form", "setting:commission"},
+      {"POST", "/api/store/commission/appointForm", "setting:commission"},
+      // The counters ask these while crediting staff.
+      {"POST", "/api/store/commission/appointDetail", kSignedIn},
+      {"POST", "/api/store/commission/calc", kSignedIn},
+      {"POST", "/api/store/commission/openCard", kSignedIn},
+      {"POST", "/api/store/job/form", "staff:job"},
+      {"POST", "/api/store/job/destroy", "staff:job"},
   };
   return rights;
 }

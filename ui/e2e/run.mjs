@@ -12,6 +12,7 @@ import { receiptTests } from './receipt.mjs';
 import { settingsTests } from './settings.mjs';
 import { cardTests } from './cards.mjs';
 import { counterTests } from './counter.mjs';
+import { staffTests } from './staff.mjs';
 
 const uiDir = fileURLToPath(new URL('..', import.meta.url));
 const args = parseArgs(process.argv.slice(2));
@@ -252,3 +253,4 @@ receiptTests({ newPage });
 orderTests({ service: () => service, newPage, signIn, OWNER });
 cardTests({ service: () => service, newPage, signIn, OWNER });
 counterTests({ service: () => service, newPage, signIn, OWNER, CASHIER });
+staffTests({ service: () => service, newPage, signIn, OWNER });

@@ -36,6 +36,8 @@ void register_order(http::Router& router, Services& services);
 void register_card(http::Router& router, Services& services);
 void register_card_sale(http::Router& router, Services& services);
 void register_coupon(http::Router& router, Services& services);
+void register_staff(http::Router& router, Services& services);
+void register_commission(http::Router& router, Services& services);
 
 void register_all_modules(http::Router& router, Services& services);
 

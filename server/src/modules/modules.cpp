@@ -20,6 +20,8 @@ void register_all_modules(http::Router& router, Services& services) {
   register_card(router, services);
   register_card_sale(router, services);
   register_coupon(router, services);
+  register_staff(router, services);
+  register_commission(router, services);
   register_updates(router, services);
 }
 

@@ -1,0 +1,193 @@
+// Commission rules and what they give: the arithmetic as a table of cases,
+// then the rules screen's routes and the counter's calculation against a
+// real service.
+#include <gtest/gtest.h>
+
+#include "modules/commission/commission_math.h"
+#include "support/server_process.h"
+
+namespace tolvane::testing {
+namespace {
+
+using commission::Credit;
+using commission::Line;
+using commission::Rule;
+using commission::Share;
+
+Rule percent(std::int64_t rate, bool deduct_cost = false) {
+  return {.type = commission::kPercentage, .rate = rate, .deduct_cost = deduct_cost};
+}
+Rule fixed(std::int64_t fen) { return {.type = commission::kFixed, .fixed_amount = fen}; }
+Rule with_reward(Rule rule, std::int64_t type, std::int64_t value) {
+  rule.appoint_type = type;
+  rule.appoint_value = value;
+  return rule;
+}
+
+TEST(CommissionMathTest, SharesFollowTheRules) {
+  struct Case {
+    const char* name;
+    Line line;
+    std::vector<Credit> credits;
+    bool reward_on;
+    std::vector<Share> expected;  // performance, commission (reward included), reward
+  };
+  const std::vector<Case> cases = {
+      {"10 % of ¥200.00", {20000, 2, 0}, {{percent(1000)}}, false, {{20000, 2000, 0}}},
+      {"12.5 % rounds half up", {999, 1, 0}, {{percent(1250)}}, false, {{999, 125, 0}}},
+      {"¥5 per unit, three units", {30000, 3, 0}, {{fixed(500)}}, false, {{30000, 1500, 0}}},
+      {"cost deducted first", {20000, 2, 6000}, {{percent(1000, true)}}, false, {{20000, 800, 0}}},
+      {"cost above the sale leaves nothing", {5000, 1, 6000}, {{percent(1000, true)}}, false, {{5000, 0, 0}}},
+      {"cost never touches a fixed rule", {20000, 2, 6000}, {{fixed(300)}}, false, {{20000, 600, 0}}},
+      {"no rule for the position", {20000, 1, 0}, {{std::nullopt}}, false, {{20000, 0, 0}}},
+      {"designated: 5 % reward of the performance",
+       {20000, 1, 0},
+       {{with_reward(percent(1000), commission::kPercentage, 500), true}},
+       true,
+       {{20000, 3000, 1000}}},
+      {"designated: ¥2 reward per unit",
+       {20000, 4, 0},
+       {{with_reward(percent(1000), commission::kFixed, 200), true}},
+       true,
+       {{20000, 2800, 800}}},
+      {"reward switched off for the store",
+       {20000, 1, 0},
+       {{with_reward(percent(1000), commission::kPercentage, 500), true}},
+       false,
+       {{20000, 2000, 0}}},
+      {"reward only for the designated one",
+       {20000, 1, 0},
+       {{with_reward(percent(1000), commission::kPercentage, 500), false}},
+       true,
+       {{20000, 2000, 0}}},
+      {"two staff split the line, the first takes the odd fen",
+       {10001, 1, 0},
+       {{percent(1000)}, {fixed(300)}},
+       false,
+       {{5001, 500, 0}, {5000, 150, 0}}},
+      {"two staff, one designated",
+       {20000, 2, 0},
+       {{with_reward(percent(1000), commission::kFixed, 100), true}, {percent(2000)}},
+       true,
+       {{10000, 1200, 200}, {10000, 2000, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Share> got = commission::share_line(c.line, c.credits, c.reward_on);
+    ASSERT_EQ(got.size(), c.expected.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].performance, c.expected[i].performance) << i;
+      EXPECT_EQ(got[i].commission, c.expected[i].commission) << i;
+      EXPECT_EQ(got[i].appoint_commission, c.expected[i].appoint_commission) << i;
+    }
+  }
+}
+
+class CommissionRoutesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    owner = sign_in(server, kOwnerMobile, kDemoPassword);
+    ASSERT_FALSE(owner.empty());
+    job = post("/api/store/job/form", {{"name", "技师"}}).data.value("id", 0);
+    other_job = post("/api/store/job/form", {{"name", "前台"}}).data.value("id", 0);
+    staff = post("/api/store/staff/form", {{"name", "李娜"}, {"mobile", "13911112222"}, {"job_id", job}})
+                .data.value("id", 0);
+    service = post("/api/store/product/form",
+                   {{"type", 2}, {"name", "精油护理"}, {"price", "200"}, {"cost_price", "60"}})
+                  .data.value("id", 0);
+    ASSERT_GT(job * other_job * staff * service, 0);
+  }
+  Envelope post(const std::string& path, const nlohmann::json& body) const {
+    return server.post(path, body, owner);
+  }
+  Envelope save_rules(std::int64_t kind, std::int64_t item, nlohmann::json configs) const {
+    return post("/api/store/commission/form",
+                {{"configurable_type", kind}, {"configurable_id", item}, {"configs", std::move(configs)}});
+  }
+  Envelope calc_service(bool designated) const {
+    nlohmann::json line = {{"id", service},          {"type", 2},
+                           {"price", 200},           {"real_price", 180},
+                           {"number", 2},            {"is_custom_price", 1},
+                           {"staffs", {{{"id", staff}, {"is_appoint", designated ? 1 : 0}}}}};
+    return post("/api/store/commission/calc", {{"type", "consume"}, {"member_id", 0}, {"products", {line}}});
+  }
+
+  TempDir dir;
+  ServerProcess server{{.db = dir.path() / "store.db"}};
+  std::string owner;
+  std::int64_t job = 0, other_job = 0, staff = 0, service = 0;
+};
+
+TEST_F(CommissionRoutesTest, SavedRulesPriceTheCountersCalculation) {
+  EXPECT_EQ(calc_service(false).data, nlohmann::json::parse(R"([{"id":)" + std::to_string(staff) +
+                                                             R"(,"commission":"0.00","appoint_commission":"0.00"}])"));
+  Envelope saved = save_rules(2, service,
+                              {{{"job_id", job}, {"type", 2}, {"rate", 10}, {"deduct_cost", true},
+                                {"appoint_type", 1}, {"appoint_value", "5"}},
+                               {{"job_id", other_job}, {"type", 1}, {"fixed_amount", 3}}});
+  ASSERT_EQ(saved.code, 0) << saved.msg;
+  EXPECT_EQ(post("/api/store/commission/configured", {{"type", 2}}).data, nlohmann::json::array({service}));
+  nlohmann::json configs = post("/api/store/commission/detail",
+                                {{"configurable_type", 2}, {"configurable_id", service}, {"configs", nlohmann::json::array()}})
+                               .data["configs"];
+  ASSERT_EQ(configs.size(), 2U);
+  EXPECT_EQ(configs[0]["job"]["name"], "技师");
+  EXPECT_EQ(configs[0]["rate"], 10.0);
+  EXPECT_EQ(configs[0]["deduct_cost"], true);
+
+  // (180 × 2 − 60 × 2) × 10 % = 24; the ¥5-per-unit reward only once switched on.
+  EXPECT_EQ(calc_service(true).data[0]["commission"], "24.00");
+  ASSERT_EQ(post("/api/store/commission/appointForm", {{"enabled", true}}).code, 0);
+  EXPECT_EQ(post("/api/store/commission/appointDetail", {}).data["enabled"], true);
+  EXPECT_EQ(calc_service(true).data[0]["commission"], "34.00");
+  EXPECT_EQ(calc_service(true).data[0]["appoint_commission"], "10.00");
+  EXPECT_EQ(calc_service(false).data[0]["commission"], "24.00");
+}
+
+TEST_F(CommissionRoutesTest, QuickAmountAndCardSalesUseTheirOwnItems) {
+  ASSERT_EQ(save_rules(3, 1, {{{"job_id", job}, {"type", 2}, {"rate", "2.5"}}}).code, 0);
+  Envelope quick = post("/api/store/commission/calc",
+                        {{"type", "fast-stored"}, {"amount", 300}, {"staffs", {{{"id", staff}, {"is_appoint", 0}}}}});
+  EXPECT_EQ(quick.data[0]["commission"], "7.50");
+  nlohmann::json pseudo = post("/api/store/commission/configurable", {{"type", 3}}).data;
+  EXPECT_EQ(pseudo["list"], nlohmann::json::parse(R"([{"id":1,"name":"快速消费","price":"-"}])"));
+
+  std::int64_t card = post("/api/store/card/form", {{"type", 3}, {"name", "储值卡"}, {"price", "1000"},
+                                                    {"charge_money", "1000"}, {"gift_money", "0"}})
+                          .data.value("id", 0);
+  ASSERT_GT(card, 0);
+  ASSERT_EQ(save_rules(4, card, {{{"job_id", job}, {"type", 1}, {"fixed_amount", 20}}}).code, 0);
+  Envelope sold = post("/api/store/commission/openCard",
+                       {{"card", {{"id", card}, {"price", 1000}}}, {"staffs", {{{"id", staff}, {"is_appoint", 0}}}}});
+  EXPECT_EQ(sold.data[0]["commission"], "20.00");
+}
+
+TEST_F(CommissionRoutesTest, RulesAreChecked) {
+  struct Case {
+    std::int64_t kind;
+    std::int64_t item;
+    nlohmann::json config;
+    std::string msg;
+  };
+  const std::vector<Case> cases = {
+      {3, 1, {{"job_id", job}, {"type", 1}, {"fixed_amount", 3}}, "快速消费只能按比例计算"},
+      {3, 1, {{"job_id", job}, {"type", 2}, {"appoint_type", 1}}, "快速消费只能按比例计算"},
+      {2, service, {{"job_id", job}, {"type", 2}, {"rate", 100.5}}, "提成比例不能超过100%"},
+      {2, service, {{"job_id", job}, {"type", 2}, {"rate", "1.234"}}, "提成比例最多两位小数"},
+      {2, service, {{"job_id", job}, {"type", 1}, {"fixed_amount", -1}}, "提成金额格式不正确"},
+      {2, service, {{"job_id", job + 1000}, {"type", 2}}, "岗位不存在"},
+      {2, service, {{"job_id", job}, {"type", 3}}, "参数 type 格式错误，应为 1 或 2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.msg);
+    Envelope refused = save_rules(c.kind, c.item, {c.config});
+    EXPECT_EQ(refused.code, 400);
+    EXPECT_EQ(refused.msg, c.msg);
+  }
+  // A goods item of another kind, or an unknown one, is not found.
+  EXPECT_EQ(save_rules(1, service, nlohmann::json::array()).code, 404);
+  EXPECT_EQ(post("/api/store/commission/configured", {{"type", 2}}).data, nlohmann::json::array());
+}
+
+}  // namespace
+}  // namespace tolvane::testing

@@ -1,0 +1,63 @@
+// End to end for staff: the owner creates a position and an employee with
+// rights from the service's tree and a commission rule for a service item;
+// the employee signs in with their own mobile and password, sells the item
+// crediting themselves, and the order detail shows the commission.
+import { describe, test, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { dialogOf, sql } from './support.mjs';
+
+const EMPLOYEE = { name: '端到端技师', mobile: '13977770001', password: 'staff123' };
+const JOB = '端到端岗位';
+
+const itemOf = (scope, label) =>
+  scope.locator('.arco-form-item').filter({
+    has: scope.page().locator('.arco-form-item-label', { hasText: new RegExp(`^\\s*${label}\\s*$`) }),
+  });
+
+export function staffTests({ service, newPage, signIn, OWNER }) {
+  describe('staff and commissions', () => {
+    let page;
+    after(async () => page?.context().close());
+
+    test('the owner adds a position and an employee who may sell and see orders', async () => {
+      page = await newPage();
+      await signIn(page, OWNER, { from: '/staff' });
+      await page.locator('.staff-page').waitFor();
+
+      await page.getByRole('button', { name: '管理岗位' }).click();
+      const manager = dialogOf(page, '管理岗位');
+      await manager.getByRole('button', { name: '创建' }).click();
+      const jobForm = dialogOf(page, '添加岗位');
+      await jobForm.getByPlaceholder('请输入岗位名称').fill(JOB);
+      await jobForm.getByRole('button', { name: '确定' }).click();
+      await jobForm.waitFor({ state: 'hidden' });
+      await manager.locator('td').filter({ hasText: JOB }).waitFor();
+      await manager.locator('.arco-modal-close-btn').click();
+
+      await page.getByRole('button', { name: '添加员工' }).click();
+      const form = dialogOf(page, '创建员工');
+      await itemOf(form, '姓名').locator('input').fill(EMPLOYEE.name);
+      await form.getByPlaceholder('请输入手机号').fill(EMPLOYEE.mobile);
+      await itemOf(form, '岗位').locator('.arco-select-view').click();
+      await page.locator('.arco-select-option').filter({ hasText: JOB }).click();
+      await form.getByPlaceholder('登陆密码').fill(EMPLOYEE.password);
+      await itemOf(form, '分配权限').locator('.arco-tree-select-view, .arco-select-view').first().click();
+      for (const group of ['收银', '订单'])
+        await page.locator('.arco-tree-node').filter({ hasText: new RegExp(`^${group}$`) }).locator('.arco-checkbox').click();
+      // Closes the tree's popup, which covers the fields under it.
+      await form.locator('.arco-modal-title').click();
+      await page.locator('.arco-tree-select-trigger').waitFor({ state: 'hidden' });
+      await itemOf(form, '状态').locator('.arco-switch').click();
+      await form.getByRole('button', { name: '确定' }).click();
+      await form.waitFor({ state: 'hidden' });
+      await page.locator('.staff-page td').filter({ hasText: EMPLOYEE.name }).waitFor();
+
+      const id = sql(service().db, `SELECT id FROM users WHERE mobile = '${EMPLOYEE.mobile}'`);
+      const keys = sql(service().db, `SELECT permission FROM user_permissions WHERE user_id = ${id} ORDER BY permission`).split('\n');
+      const table = JSON.parse(readFileSync(new URL('../../server/permissions/permission_keys.json', import.meta.url), 'utf8'));
+      const granted = table.groups.filter((g) => ['trade', 'order'].includes(g.id)).flatMap((g) => g.keys.map((k) => k.key));
+      assert.deepEqual(keys, [...granted, 'stats:my-performance'].sort());
+    });
+  });
+}
