@@ -24,7 +24,8 @@ AppContext::AppContext(TaskRunner& main, std::shared_ptr<FrontendState> frontend
       commands(main, workers, downloads),
       blocking(blocking_threads),
       downloads(download_threads, max_download_threads),
-      workers(worker_threads, max_worker_threads) {}
+      workers(worker_threads, max_worker_threads),
+      printer(1) {}
 
 }  // namespace tolvane
 

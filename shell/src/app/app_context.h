@@ -43,6 +43,8 @@ struct AppContext {
   ThreadPool downloads;
   // The other asynchronous commands.
   ThreadPool workers;
+  // The printer's commands, one at a time.
+  ThreadPool printer;
 
  private:
   PageSink page_sink_;

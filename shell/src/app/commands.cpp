@@ -15,7 +15,7 @@ void register_all_commands(AppContext& app) {
   register_credential_commands(app.commands, make_system_credential_store());
   register_update_commands(app.commands, *app.frontend, app.blocking,
                            [&app](const OrderedJson& event) { app.emit_to_page("updater-progress", event); });
-  register_print_commands(app.commands, make_platform_print_device());
+  register_print_commands(app.commands, make_platform_print_device(), app.printer);
 }
 
 }  // namespace tolvane

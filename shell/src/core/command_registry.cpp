@@ -10,11 +10,12 @@
 
 namespace tolvane {
 
-void CommandRegistry::register_command(std::string name, CommandMode mode, CommandHandler handler) {
+void CommandRegistry::register_command(std::string name, CommandMode mode, CommandHandler handler,
+                                       CommandOptions options) {
   if (commands_.contains(name)) {
     throw std::logic_error(fmt::format("命令重复注册：{}", name));
   }
-  commands_.emplace(std::move(name), Entry{mode, std::move(handler)});
+  commands_.emplace(std::move(name), Entry{mode, std::move(handler), std::move(options)});
 }
 
 void CommandRegistry::dispatch(std::string_view name, std::string args_json, Reply reply) const {
@@ -37,10 +38,11 @@ void CommandRegistry::dispatch_async(std::string_view name, const Entry& entry, 
   // the deadline. Both are decided there, so no lock is needed.
   struct Call {
     std::string name;
+    std::string timeout_text;
     Reply reply;
     bool answered = false;
   };
-  auto call = std::make_shared<Call>(Call{std::string(name), std::move(reply)});
+  auto call = std::make_shared<Call>(Call{std::string(name), entry.options.timeout_text, std::move(reply)});
   const bool is_long = entry.mode == CommandMode::Long;
   const auto bound = is_long ? bounds_.long_running : bounds_.async;
   TaskRunner& main = main_;
@@ -49,26 +51,31 @@ void CommandRegistry::dispatch_async(std::string_view name, const Entry& entry, 
       if (call->answered) return;
       call->answered = true;
       const auto seconds = (bound.count() + 999) / 1000;
-      const auto text =
-          fmt::format("桌面命令 {} 在 {} 秒内没有完成，已停止等待，请稍后重试", call->name, seconds);
-      log_line(text);
+      std::string text;
+      if (call->timeout_text.empty()) {
+        text = fmt::format("桌面命令 {} 在 {} 秒内没有完成，已停止等待，请稍后重试", call->name, seconds);
+        log_line(text);
+      } else {
+        text = fmt::format(fmt::runtime(call->timeout_text), seconds);
+        log_line(fmt::format("桌面命令 {}：{}", call->name, text));
+      }
       call->reply(std::unexpected(text));
     });
   });
   // The handler copy keeps the command alive even if the registry is torn
   // down while a task is in flight at exit.
-  (is_long ? long_workers_ : workers_)
-      .post([&main, call, handler = entry.handler, args = std::move(args_json)] {
-        auto result = std::make_shared<CommandResult>(handler(args));
-        main.post([call, result] {
-          if (call->answered) {
-            log_line(fmt::format("桌面命令 {} 超时后才完成，结果已丢弃", call->name));
-            return;
-          }
-          call->answered = true;
-          call->reply(std::move(*result));
-        });
-      });
+  TaskRunner& runner = entry.options.runner ? *entry.options.runner : is_long ? long_workers_ : workers_;
+  runner.post([&main, call, handler = entry.handler, args = std::move(args_json)] {
+    auto result = std::make_shared<CommandResult>(handler(args));
+    main.post([call, result] {
+      if (call->answered) {
+        log_line(fmt::format("桌面命令 {} 超时后才完成，结果已丢弃", call->name));
+        return;
+      }
+      call->answered = true;
+      call->reply(std::move(*result));
+    });
+  });
 }
 
 namespace {

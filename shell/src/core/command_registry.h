@@ -52,6 +52,16 @@ struct ArgRule {
 // `read_args`, a command with a large argument may decode it itself.
 using CommandHandler = std::function<CommandResult(std::string_view args_json)>;
 
+// What an asynchronous command may choose beyond its mode.
+struct CommandOptions {
+  // Runs the command here instead of the mode's pool: a device driven one
+  // call at a time gets a thread of its own, which a stuck call holds alone.
+  TaskRunner* runner = nullptr;
+  // The page's failure text at the bound instead of the general one; "{}"
+  // stands for the bound in seconds.
+  std::string timeout_text;
+};
+
 class CommandRegistry {
  public:
   using Reply = std::function<void(CommandResult)>;
@@ -65,7 +75,8 @@ class CommandRegistry {
 
   // A duplicate name is a programming error caught at start-up: throws
   // std::logic_error.
-  void register_command(std::string name, CommandMode mode, CommandHandler handler);
+  void register_command(std::string name, CommandMode mode, CommandHandler handler,
+                        CommandOptions options = {});
 
   // Call on the main thread. `reply` is always called exactly once, on the
   // main thread (for sync commands before dispatch returns; for the others
@@ -78,6 +89,7 @@ class CommandRegistry {
   struct Entry {
     CommandMode mode;
     CommandHandler handler;
+    CommandOptions options;
   };
   void dispatch_async(std::string_view name, const Entry& entry, std::string args_json, Reply reply) const;
 

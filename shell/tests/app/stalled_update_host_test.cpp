@@ -8,12 +8,10 @@
 #include <unistd.h>
 
 #include <fmt/format.h>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "../core/test_threads.h"
 #include "app/app_context.h"
 #include "app/auto_update.h"
 #include "credential/credential_command.h"
@@ -52,38 +50,11 @@ class SilentHost {
   unsigned port_ = 0;
 };
 
-// The window's loop: the test thread waits for the next answer.
-class WaitingRunner final : public TaskRunner {
- public:
-  void post(std::function<void()> task) override {
-    {
-      std::lock_guard lock(mutex_);
-      tasks_.push_back(std::move(task));
-    }
-    wake_.notify_one();
-  }
-  void run_next() {
-    std::function<void()> task;
-    {
-      std::unique_lock lock(mutex_);
-      wake_.wait(lock, [this] { return !tasks_.empty(); });
-      task = std::move(tasks_.front());
-      tasks_.pop_front();
-    }
-    task();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<std::function<void()>> tasks_;
-};
-
 TEST(StalledUpdateHost, DownloadsDoNotHoldUpTheOtherCommands) {
   static const BuiltinStore empty{std::span<const StoredEntry>{}};
   SilentHost host;
   testing_env::EnvGuard base("TOLVANE_DESKTOP_UPDATE_BASE", host.base());
-  WaitingRunner main;
+  QueueRunner main;
   FakeCredentialStore store;
   std::vector<std::string> answered;
   {

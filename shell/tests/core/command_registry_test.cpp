@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "core/command_registry.h"
+#include "test_threads.h"
 
 namespace tolvane {
 namespace {
@@ -75,34 +76,6 @@ TEST(ReadArgs, EmptyTextIsAnEmptyObject) {
   ASSERT_TRUE(result.has_value());
   EXPECT_EQ(*result, Json::object());
 }
-
-// The window's loop as a test sees it: tasks queue up until the test thread
-// runs them.
-class QueueRunner final : public TaskRunner {
- public:
-  void post(std::function<void()> task) override {
-    {
-      std::lock_guard lock(mutex_);
-      queue_.push_back(std::move(task));
-    }
-    wake_.notify_one();
-  }
-  void run_next() {
-    std::function<void()> task;
-    {
-      std::unique_lock lock(mutex_);
-      wake_.wait(lock, [this] { return !queue_.empty(); });
-      task = std::move(queue_.front());
-      queue_.pop_front();
-    }
-    task();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<std::function<void()>> queue_;
-};
 
 struct Recorded {
   std::optional<CommandResult> result;
@@ -187,27 +160,6 @@ TEST(CommandRegistry, AsyncCommandRunsOnAWorkerAndAnswersOnTheMainRunner) {
   EXPECT_EQ(recorded.thread, std::this_thread::get_id());
   EXPECT_NE(handler_thread, std::this_thread::get_id());
 }
-
-// A gate a handler waits at until the test opens it.
-class Gate {
- public:
-  void open() {
-    {
-      std::lock_guard lock(mutex_);
-      open_ = true;
-    }
-    wake_.notify_all();
-  }
-  void wait() {
-    std::unique_lock lock(mutex_);
-    wake_.wait(lock, [this] { return open_; });
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool open_ = false;
-};
 
 TEST(CommandRegistry, ABackendThatDoesNotAnswerFailsTheCommandAtItsBound) {
   QueueRunner main;

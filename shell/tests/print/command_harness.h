@@ -11,7 +11,9 @@ namespace tolvane {
 // calls them: by name, with the argument object's JSON text.
 class CommandHarness {
  public:
-  explicit CommandHarness(std::shared_ptr<PrintDevice> device) { register_print_commands(registry_, device); }
+  explicit CommandHarness(std::shared_ptr<PrintDevice> device) {
+    register_print_commands(registry_, device, runner_);
+  }
 
   CommandResult call(std::string_view name, std::string args) {
     CommandResult result = std::unexpected(std::string("no reply"));

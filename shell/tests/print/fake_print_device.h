@@ -1,6 +1,7 @@
 #pragma once
 #include <fmt/format.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +23,9 @@ class FakePrintDevice final : public PrintDevice {
   int page_result = 1;
   int draw_result = 1;
   bool end_doc_ok = true;
+  // Called as the spooler is first asked (listing or opening), on the
+  // calling thread: a test holds the spooler there.
+  std::function<void()> on_spooler;
 
   std::string opened_name;
   std::optional<PageSettings> page;
@@ -31,10 +35,12 @@ class FakePrintDevice final : public PrintDevice {
  protected:
   std::expected<std::vector<std::string>, std::string> do_list_printers() override {
     calls.push_back("list");
+    if (on_spooler) on_spooler();
     return printers;
   }
   std::expected<void, std::string> do_open_printer(const std::string& name) override {
     calls.push_back("open");
+    if (on_spooler) on_spooler();
     opened_name = name;
     if (open_error) return std::unexpected(*open_error);
     return {};

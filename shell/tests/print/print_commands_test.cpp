@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <thread>
+
+#include "../core/test_threads.h"
 
 #include "command_harness.h"
 #include "fake_print_device.h"
@@ -50,6 +53,56 @@ TEST_F(PrintCommands, PrintingProblemsAreAnAnswerNotAFailure) {
                  R"({"pixels":[1,2,3],"width":1,"height":1,"heightMm":10,"printerName":"X"})"),
             R"({"ok":false,"message":"小票图像数据长度不符：应为 4 字节，实际为 3 字节"})");
 }
+
+struct StalledSpooler {
+  const char* command;
+  const char* args;
+  const char* text;
+};
+
+class PrintCommandsWithAStalledSpooler : public testing::TestWithParam<StalledSpooler> {};
+
+// A spooler that stops answering (a network printer gone, a hung cupsd) must
+// neither freeze the window nor leave the page waiting: the command runs off
+// the window's thread and fails at its bound; the late result is dropped.
+TEST_P(PrintCommandsWithAStalledSpooler, FailsAtItsBoundOffTheWindowsThread) {
+  const std::thread::id window_thread = std::this_thread::get_id();
+  Gate gate;
+  bool ran_on_window_thread = false;
+  auto device = std::make_shared<FakePrintDevice>();
+  device->on_spooler = [&] {
+    if (std::this_thread::get_id() == window_thread) {
+      ran_on_window_thread = true;
+      return;
+    }
+    gate.wait();
+  };
+  QueueRunner main;
+  ThreadPool workers(1);
+  ThreadPool printer(1);
+  CommandRegistry registry(main, workers, workers, CommandBounds{std::chrono::milliseconds(50)});
+  register_print_commands(registry, device, printer);
+  std::vector<CommandResult> replies;
+  registry.dispatch(GetParam().command, GetParam().args,
+                    [&](CommandResult r) { replies.push_back(std::move(r)); });
+  // Asserted: the steps below would wait for ever on a command answered at once.
+  ASSERT_FALSE(ran_on_window_thread);
+  ASSERT_TRUE(replies.empty());
+  main.run_next();  // the bound
+  gate.open();
+  main.run_next();  // the late result
+  ASSERT_EQ(replies.size(), 1u);
+  EXPECT_EQ(replies[0], std::unexpected(std::string(GetParam().text)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, PrintCommandsWithAStalledSpooler,
+    testing::Values(
+        StalledSpooler{"list_printers", "{}", "系统打印服务在 1 秒内没有列出打印机，请检查打印服务后重试"},
+        StalledSpooler{"print_receipt_silent",
+                       R"({"pixels":[1,2,3,4],"width":1,"height":1,"heightMm":10,"printerName":"X"})",
+                       "打印机在 1 秒内没有响应，小票可能稍后才打出，请先查看打印机再决定是否重打"}),
+    [](const auto& info) { return std::string(info.param.command); });
 
 struct BadArgs {
   const char* name;

@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
   const std::string queue = argv[1];
   InlineRunner runner;
   CommandRegistry registry(runner, runner);
-  register_print_commands(registry, make_platform_print_device());
+  register_print_commands(registry, make_platform_print_device(), runner);
 
   page_settings_keep_the_drivers_other_fields();
 
