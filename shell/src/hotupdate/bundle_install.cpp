@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <unistd.h>
-#include <zip.h>
 
 #include <algorithm>
 #include <cctype>
@@ -16,6 +15,7 @@
 
 #include "core/utf8.h"
 #include "hotupdate/manifest.h"
+#include "hotupdate/zip_api.h"
 
 namespace tolvane {
 namespace fs = std::filesystem;
@@ -23,11 +23,17 @@ namespace {
 
 constexpr std::size_t block_size = 8192;
 
+// Only called once unpack() has loaded the library: every archive comes
+// from it.
+const ZipApi& zip() {
+  return **zip_api();
+}
+
 struct ZipClose {
-  void operator()(zip_t* archive) const { zip_discard(archive); }
+  void operator()(zip_t* archive) const { zip().discard(archive); }
 };
 struct ZipFileClose {
-  void operator()(zip_file_t* file) const { zip_fclose(file); }
+  void operator()(zip_file_t* file) const { zip().fclose(file); }
 };
 
 class Fd {
@@ -93,10 +99,11 @@ bool is_separator(char c) {
 
 std::expected<void, std::string> unpack_entry(zip_t* archive, zip_uint64_t index, const fs::path& tmp,
                                               std::vector<char>& buffer) {
+  const ZipApi& z = zip();
   zip_stat_t st;
-  zip_stat_init(&st);
-  if (zip_stat_index(archive, index, 0, &st) != 0) {
-    return std::unexpected(fmt::format("读取资源包条目失败：{}", zip_strerror(archive)));
+  z.stat_init(&st);
+  if (z.stat_index(archive, index, 0, &st) != 0) {
+    return std::unexpected(fmt::format("读取资源包条目失败：{}", z.strerror(archive)));
   }
   if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE) {
     return std::unexpected(fmt::format("读取资源包条目失败：{} is encrypted", st.name));
@@ -106,8 +113,8 @@ std::expected<void, std::string> unpack_entry(zip_t* archive, zip_uint64_t index
     return std::unexpected(fmt::format("读取资源包条目失败：{} uses unsupported compression method {}",
                                        st.name, st.comp_method));
   }
-  std::unique_ptr<zip_file_t, ZipFileClose> entry(zip_fopen_index(archive, index, 0));
-  if (!entry) return std::unexpected(fmt::format("读取资源包条目失败：{}", zip_strerror(archive)));
+  std::unique_ptr<zip_file_t, ZipFileClose> entry(z.fopen_index(archive, index, 0));
+  if (!entry) return std::unexpected(fmt::format("读取资源包条目失败：{}", z.strerror(archive)));
 
   const std::string_view name(st.name);
   const auto relative = safe_entry_path(name);
@@ -126,8 +133,8 @@ std::expected<void, std::string> unpack_entry(zip_t* archive, zip_uint64_t index
   // libzip checks the CRC-32 once the entry has been read to its end and
   // reports a mismatch from that last read.
   for (;;) {
-    const zip_int64_t n = zip_fread(entry.get(), buffer.data(), buffer.size());
-    if (n < 0) return std::unexpected(fmt::format("解压文件失败：{}", zip_file_strerror(entry.get())));
+    const zip_int64_t n = z.fread(entry.get(), buffer.data(), buffer.size());
+    if (n < 0) return std::unexpected(fmt::format("解压文件失败：{}", z.file_strerror(entry.get())));
     if (n == 0) break;
     if (auto ok = write_all(fd.get(), buffer.data(), static_cast<std::size_t>(n)); !ok) {
       return std::unexpected(fmt::format("解压文件失败：{}", ok.error()));
@@ -138,24 +145,27 @@ std::expected<void, std::string> unpack_entry(zip_t* archive, zip_uint64_t index
 }
 
 std::expected<void, std::string> unpack(std::string_view data, const fs::path& tmp) {
+  const auto loaded = zip_api();
+  if (!loaded) return std::unexpected(loaded.error());
+  const ZipApi& z = **loaded;
   zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* source = zip_source_buffer_create(data.data(), data.size(), 0, &error);
+  z.error_init(&error);
+  zip_source_t* source = z.source_buffer_create(data.data(), data.size(), 0, &error);
   if (source == nullptr) {
-    std::string text = zip_error_strerror(&error);
-    zip_error_fini(&error);
+    std::string text = z.error_strerror(&error);
+    z.error_fini(&error);
     return std::unexpected(fmt::format("资源包不是有效的 zip：{}", text));
   }
-  std::unique_ptr<zip_t, ZipClose> archive(zip_open_from_source(source, ZIP_RDONLY, &error));
+  std::unique_ptr<zip_t, ZipClose> archive(z.open_from_source(source, ZIP_RDONLY, &error));
   if (!archive) {
-    zip_source_free(source);
-    std::string text = zip_error_strerror(&error);
-    zip_error_fini(&error);
+    z.source_free(source);
+    std::string text = z.error_strerror(&error);
+    z.error_fini(&error);
     return std::unexpected(fmt::format("资源包不是有效的 zip：{}", text));
   }
-  zip_error_fini(&error);
+  z.error_fini(&error);
   std::vector<char> buffer(block_size);
-  const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+  const zip_int64_t count = z.get_num_entries(archive.get(), 0);
   for (zip_int64_t i = 0; i < count; ++i) {
     if (auto ok = unpack_entry(archive.get(), static_cast<zip_uint64_t>(i), tmp, buffer); !ok) return ok;
   }

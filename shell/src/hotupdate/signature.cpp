@@ -1,12 +1,12 @@
 #include "hotupdate/signature.h"
 
 #include <fmt/format.h>
-#include <openssl/evp.h>
-#include <openssl/rand.h>
 
 #include <algorithm>
 #include <memory>
 #include <vector>
+
+#include "hotupdate/crypto_api.h"
 
 namespace tolvane {
 namespace {
@@ -14,11 +14,17 @@ namespace {
 constexpr std::string_view comment_prefix = "untrusted comment:";
 constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
+// Only called once crypto_api() has loaded: every key and context comes
+// from it.
+const CryptoApi& crypto() {
+  return **crypto_api();
+}
+
 struct PkeyFree {
-  void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
+  void operator()(EVP_PKEY* key) const { crypto().pkey_free(key); }
 };
 struct MdCtxFree {
-  void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
+  void operator()(EVP_MD_CTX* ctx) const { crypto().md_ctx_free(ctx); }
 };
 using Pkey = std::unique_ptr<EVP_PKEY, PkeyFree>;
 using MdCtx = std::unique_ptr<EVP_MD_CTX, MdCtxFree>;
@@ -76,12 +82,13 @@ std::string as_bytes(const auto& array) {
 
 // BLAKE2b-512 of the message: the pre-hashed "ED" signatures sign this.
 std::expected<std::string, std::string> blake2b(std::string_view message) {
-  MdCtx ctx(EVP_MD_CTX_new());
+  const CryptoApi& c = crypto();
+  MdCtx ctx(c.md_ctx_new());
   unsigned char out[64];
   unsigned int size = 0;
-  if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_blake2b512(), nullptr) != 1 ||
-      EVP_DigestUpdate(ctx.get(), message.data(), message.size()) != 1 ||
-      EVP_DigestFinal_ex(ctx.get(), out, &size) != 1) {
+  if (!ctx || c.digest_init_ex(ctx.get(), c.blake2b512(), nullptr) != 1 ||
+      c.digest_update(ctx.get(), message.data(), message.size()) != 1 ||
+      c.digest_final_ex(ctx.get(), out, &size) != 1) {
     return std::unexpected("BLAKE2b unavailable");
   }
   return std::string(reinterpret_cast<const char*>(out), size);
@@ -178,27 +185,33 @@ PublicKey public_part(const SecretKey& key) {
 }
 
 std::expected<SecretKey, std::string> generate_secret_key() {
+  const auto loaded = crypto_api();
+  if (!loaded) return std::unexpected(loaded.error());
+  const CryptoApi& c = **loaded;
   SecretKey key;
-  if (RAND_bytes(key.seed.data(), key.seed.size()) != 1 ||
-      RAND_bytes(key.key_id.data(), key.key_id.size()) != 1) {
+  if (c.rand_bytes(key.seed.data(), key.seed.size()) != 1 ||
+      c.rand_bytes(key.key_id.data(), key.key_id.size()) != 1) {
     return std::unexpected("no random bytes");
   }
-  Pkey pkey(EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr, key.seed.data(), key.seed.size()));
+  Pkey pkey(c.pkey_new_raw_private_key(EVP_PKEY_ED25519, nullptr, key.seed.data(), key.seed.size()));
   std::size_t size = key.public_key.size();
-  if (!pkey || EVP_PKEY_get_raw_public_key(pkey.get(), key.public_key.data(), &size) != 1) {
+  if (!pkey || c.pkey_get_raw_public_key(pkey.get(), key.public_key.data(), &size) != 1) {
     return std::unexpected("Ed25519 unavailable");
   }
   return key;
 }
 
 std::expected<std::string, std::string> sign_message(const SecretKey& key, std::string_view message) {
-  Pkey pkey(EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr, key.seed.data(), key.seed.size()));
-  MdCtx ctx(EVP_MD_CTX_new());
+  const auto loaded = crypto_api();
+  if (!loaded) return std::unexpected(loaded.error());
+  const CryptoApi& c = **loaded;
+  Pkey pkey(c.pkey_new_raw_private_key(EVP_PKEY_ED25519, nullptr, key.seed.data(), key.seed.size()));
+  MdCtx ctx(c.md_ctx_new());
   unsigned char signature[64];
   std::size_t size = sizeof signature;
-  if (!pkey || !ctx || EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) != 1 ||
-      EVP_DigestSign(ctx.get(), signature, &size, reinterpret_cast<const unsigned char*>(message.data()),
-                     message.size()) != 1) {
+  if (!pkey || !ctx || c.digest_sign_init(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) != 1 ||
+      c.digest_sign(ctx.get(), signature, &size, reinterpret_cast<const unsigned char*>(message.data()),
+                    message.size()) != 1) {
     return std::unexpected("signing failed");
   }
   return two_lines("signature from tolvane secret key: " + key_id_hex(key.key_id),
@@ -207,6 +220,9 @@ std::expected<std::string, std::string> sign_message(const SecretKey& key, std::
 
 std::expected<void, std::string> verify_signature(std::string_view public_key, std::string_view signature,
                                                   std::string_view message) {
+  const auto loaded = crypto_api();
+  if (!loaded) return std::unexpected(loaded.error());
+  const CryptoApi& c = **loaded;
   auto key = parse_public_key(public_key);
   if (!key) return std::unexpected(key.error());
   auto record = record_of(signature, 74, "signature");
@@ -222,14 +238,14 @@ std::expected<void, std::string> verify_signature(std::string_view public_key, s
     prehashed = std::move(*digest);
     message = prehashed;
   }
-  Pkey pkey(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key->key.data(), key->key.size()));
-  MdCtx ctx(EVP_MD_CTX_new());
-  if (!pkey || !ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) != 1) {
+  Pkey pkey(c.pkey_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key->key.data(), key->key.size()));
+  MdCtx ctx(c.md_ctx_new());
+  if (!pkey || !ctx || c.digest_verify_init(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) != 1) {
     return std::unexpected("Ed25519 unavailable");
   }
   const auto* sig = reinterpret_cast<const unsigned char*>(bytes.data() + 10);
-  if (EVP_DigestVerify(ctx.get(), sig, 64, reinterpret_cast<const unsigned char*>(message.data()),
-                       message.size()) != 1) {
+  if (c.digest_verify(ctx.get(), sig, 64, reinterpret_cast<const unsigned char*>(message.data()),
+                      message.size()) != 1) {
     return std::unexpected("signature does not match");
   }
   return {};

@@ -1,12 +1,12 @@
 #include "hotupdate/update_client.h"
 
-#include <curl/curl.h>
 #include <fmt/format.h>
 
 #include <map>
 #include <mutex>
 
 #include "core/product.h"
+#include "hotupdate/curl_api.h"
 
 namespace tolvane {
 namespace {
@@ -81,6 +81,11 @@ std::string_view reason_phrase(long status) {
   return it == phrases.end() ? std::string_view() : it->second;
 }
 
+// Every handle comes from create(), which loaded the library first.
+const CurlApi& curl_lib() {
+  return **curl_api();
+}
+
 struct Transfer {
   std::string body;
   const DownloadProgress* progress = nullptr;
@@ -93,7 +98,7 @@ void announce_start(Transfer& t) {
   t.started = true;
   if (t.progress == nullptr || !t.progress->on_start) return;
   curl_off_t length = -1;
-  curl_easy_getinfo(t.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+  curl_lib().easy_getinfo(t.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
   t.progress->on_start(length > 0 ? static_cast<std::uint64_t>(length) : 0);
 }
 
@@ -107,7 +112,7 @@ std::size_t on_data(char* data, std::size_t size, std::size_t count, void* user)
 }
 
 std::string error_text(CURLcode code, const char* buffer) {
-  return buffer[0] != '\0' ? std::string(buffer) : std::string(curl_easy_strerror(code));
+  return buffer[0] != '\0' ? std::string(buffer) : std::string(curl_lib().easy_strerror(code));
 }
 
 }  // namespace
@@ -123,48 +128,50 @@ void set_update_ca_file(std::string pem_file) {
 }
 
 std::expected<UpdateClient, std::string> UpdateClient::create() {
-  static const CURLcode global = curl_global_init(CURL_GLOBAL_DEFAULT);
-  if (global != CURLE_OK) return std::unexpected(std::string(curl_easy_strerror(global)));
-  CURL* curl = curl_easy_init();
-  if (curl == nullptr) return std::unexpected(std::string("curl_easy_init failed"));
+  const auto lib = curl_api();
+  if (!lib) return std::unexpected(lib.error());
+  const CurlApi& api = **lib;
+  CURL* curl = api.easy_init();
+  if (curl == nullptr) return std::unexpected(std::string("无法创建下载会话（curl_easy_init 失败）"));
   const std::string user_agent(product::update_user_agent);
-  curl_easy_setopt(curl, CURLOPT_USERAGENT, user_agent.c_str());
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, update_connect_timeout_seconds);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, update_idle_timeout_seconds);
+  api.easy_setopt(curl, CURLOPT_USERAGENT, user_agent.c_str());
+  api.easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  api.easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+  api.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  api.easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  api.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  api.easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, update_connect_timeout_seconds);
+  api.easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  api.easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, update_idle_timeout_seconds);
   const std::string ca = ca_file_now();
-  if (!ca.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, ca.c_str());
+  if (!ca.empty()) api.easy_setopt(curl, CURLOPT_CAINFO, ca.c_str());
   return UpdateClient(curl);
 }
 
 std::expected<HttpResponse, std::string> UpdateClient::get(const std::string& url,
                                                            const DownloadProgress* progress,
                                                            long limit_seconds) {
+  const CurlApi& api = curl_lib();
   CURL* curl = static_cast<CURL*>(handle_);
   Transfer transfer;
   transfer.progress = progress;
   transfer.curl = curl;
   char error_buffer[CURL_ERROR_SIZE] = {};
-  curl_slist* headers = curl_slist_append(nullptr, "Accept: */*");
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT, limit_seconds);
-  curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_buffer);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_data);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-  const CURLcode code = curl_easy_perform(curl);
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
-  curl_slist_free_all(headers);
+  curl_slist* headers = api.slist_append(nullptr, "Accept: */*");
+  api.easy_setopt(curl, CURLOPT_URL, url.c_str());
+  api.easy_setopt(curl, CURLOPT_TIMEOUT, limit_seconds);
+  api.easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+  api.easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  api.easy_setopt(curl, CURLOPT_ERRORBUFFER, error_buffer);
+  api.easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_data);
+  api.easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+  const CURLcode code = api.easy_perform(curl);
+  api.easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
+  api.easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+  api.slist_free_all(headers);
 
   HttpResponse response;
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
+  api.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
   if (code != CURLE_OK && response.status == 0) return std::unexpected(error_text(code, error_buffer));
   // An empty body never reaches the write callback; the start still counts.
   if (code == CURLE_OK) announce_start(transfer);
@@ -179,7 +186,7 @@ UpdateClient::UpdateClient(UpdateClient&& other) noexcept : handle_(other.handle
 
 UpdateClient& UpdateClient::operator=(UpdateClient&& other) noexcept {
   if (this != &other) {
-    if (handle_ != nullptr) curl_easy_cleanup(static_cast<CURL*>(handle_));
+    if (handle_ != nullptr) curl_lib().easy_cleanup(static_cast<CURL*>(handle_));
     handle_ = other.handle_;
     other.handle_ = nullptr;
   }
@@ -187,7 +194,7 @@ UpdateClient& UpdateClient::operator=(UpdateClient&& other) noexcept {
 }
 
 UpdateClient::~UpdateClient() {
-  if (handle_ != nullptr) curl_easy_cleanup(static_cast<CURL*>(handle_));
+  if (handle_ != nullptr) curl_lib().easy_cleanup(static_cast<CURL*>(handle_));
 }
 
 }  // namespace tolvane

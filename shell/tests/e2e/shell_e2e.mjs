@@ -2,7 +2,7 @@
 // launch the shell, and drives the page served from the `app` scheme.
 // Usage: node shell_e2e.mjs /path/to/tolvane   (needs DISPLAY)
 import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { createServer as createHttpServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -123,6 +123,15 @@ try {
   assert.match(info.value.update_base, /^https:\/\//);
   assert.equal(info.value.hot_root, hotRoot);
   assert.equal(info.value.platform, 'linux-x86_64');
+
+  // The network, printing and signature libraries are opened on first use:
+  // the loaded page maps none of them, and listing printers opens libcups.
+  const mapped = (lib) => readFileSync(`/proc/${shellPid}/maps`, 'utf8').includes(`/${lib}`);
+  for (const lib of ['libcurl.so', 'libcups.so', 'libcrypto.so', 'libzip.so']) {
+    assert.equal(mapped(lib), false, `${lib} is mapped before its first use`);
+  }
+  await webdriver.run('return window.__tolvane__.invoke("list_printers", {}).then(() => 1, () => 1)');
+  assert.equal(mapped('libcups.so'), true, 'listing printers opened libcups');
 
   // Failures reach the page as the command's text, unchanged.
   assert.equal(

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/linux/cups_api.h"
+
 namespace tolvane {
 
 namespace {
@@ -14,9 +16,15 @@ namespace {
 constexpr double kDefaultDpi = 203;
 constexpr double kPointsPerMm = 72.0 / 25.4;
 
+// Every step after listing or opening runs with the library already
+// loaded by them.
+const CupsApi& cups() {
+  return **cups_api();
+}
+
 std::string last_error() {
-  const char* text = cupsLastErrorString();
-  return text && *text ? text : ippErrorString(cupsLastError());
+  const char* text = cups().last_error_string();
+  return text && *text ? text : cups().ipp_error_string(cups().last_error());
 }
 
 cairo_status_t append_to(void* closure, const unsigned char* data, unsigned int length) {
@@ -38,38 +46,52 @@ void CupsPrintDevice::CairoDeleter::operator()(cairo_t* cr) const {
   cairo_destroy(cr);
 }
 
+void CupsPrintDevice::DestDeleter::operator()(cups_dest_t* dest) const {
+  cups().free_dests(1, dest);
+}
+void CupsPrintDevice::InfoDeleter::operator()(cups_dinfo_t* info) const {
+  cups().free_dest_info(info);
+}
+
 CupsPrintDevice::~CupsPrintDevice() {
   do_delete_dc();
   do_close_printer();
 }
 
 std::expected<std::vector<std::string>, std::string> CupsPrintDevice::do_list_printers() {
+  const auto loaded = cups_api();
+  if (!loaded) return std::unexpected(loaded.error());
+  const CupsApi& c = **loaded;
   // Asking the server directly lists exactly its queues, without a network
   // browse that would add seconds and printers the store does not own.
-  ipp_t* request = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "printer-name");
-  std::unique_ptr<ipp_t, decltype(&ippDelete)> response(cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/"),
-                                                        &ippDelete);
+  ipp_t* request = c.ipp_new_request(IPP_OP_CUPS_GET_PRINTERS);
+  c.ipp_add_string(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                   "printer-name");
+  std::unique_ptr<ipp_t, decltype(c.ipp_delete)> response(c.do_request(CUPS_HTTP_DEFAULT, request, "/"),
+                                                          c.ipp_delete);
   std::vector<std::string> names;
   // A server without queues answers "not found".
-  if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) return names;
-  if (!response || cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) return std::unexpected(last_error());
-  for (ipp_attribute_t* attr = ippFirstAttribute(response.get()); attr;
-       attr = ippNextAttribute(response.get())) {
-    const char* attr_name = ippGetName(attr);
+  if (c.last_error() == IPP_STATUS_ERROR_NOT_FOUND) return names;
+  if (!response || c.last_error() > IPP_STATUS_OK_EVENTS_COMPLETE) return std::unexpected(last_error());
+  for (ipp_attribute_t* attr = c.ipp_first_attribute(response.get()); attr;
+       attr = c.ipp_next_attribute(response.get())) {
+    const char* attr_name = c.ipp_get_name(attr);
     if (attr_name && std::string_view(attr_name) == "printer-name") {
-      if (const char* value = ippGetString(attr, 0, nullptr)) names.emplace_back(value);
+      if (const char* value = c.ipp_get_string(attr, 0, nullptr)) names.emplace_back(value);
     }
   }
   return names;
 }
 
 std::expected<void, std::string> CupsPrintDevice::do_open_printer(const std::string& name) {
+  const auto loaded = cups_api();
+  if (!loaded) return std::unexpected(loaded.error());
+  const CupsApi& c = **loaded;
   do_close_printer();
-  dest_.reset(cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.c_str(), nullptr));
+  dest_.reset(c.get_named_dest(CUPS_HTTP_DEFAULT, name.c_str(), nullptr));
   if (!dest_) {
-    return std::unexpected(cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND ||
-                                   cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE
+    return std::unexpected(c.last_error() == IPP_STATUS_ERROR_NOT_FOUND ||
+                                   c.last_error() <= IPP_STATUS_OK_EVENTS_COMPLETE
                                ? fmt::format("找不到打印机 {}（{}）", name, last_error())
                                : last_error());
   }
@@ -82,15 +104,16 @@ long CupsPrintDevice::do_device_mode_size() {
 
 long CupsPrintDevice::do_read_device_mode(long size) {
   if (!dest_) return 0;
-  info_.reset(cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest_.get()));
+  const CupsApi& c = cups();
+  info_.reset(c.copy_dest_info(CUPS_HTTP_DEFAULT, dest_.get()));
   if (!info_) return 0;
   dpi_ = kDefaultDpi;
   ipp_attribute_t* resolution =
-      cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest_.get(), info_.get(), "printer-resolution");
-  if (resolution && ippGetValueTag(resolution) == IPP_TAG_RESOLUTION) {
+      c.find_dest_default(CUPS_HTTP_DEFAULT, dest_.get(), info_.get(), "printer-resolution");
+  if (resolution && c.ipp_get_value_tag(resolution) == IPP_TAG_RESOLUTION) {
     int y = 0;
     ipp_res_t units = IPP_RES_PER_INCH;
-    const int x = ippGetResolution(resolution, 0, &y, &units);
+    const int x = c.ipp_get_resolution(resolution, 0, &y, &units);
     if (x > 0) dpi_ = units == IPP_RES_PER_CM ? x * 2.54 : x;
   }
   return size;
@@ -118,10 +141,11 @@ int CupsPrintDevice::do_start_doc(const DocInfo& info) {
   title_ = info.doc_name;
   const std::string page_size =
       fmt::format("Custom.{}x{}mm", mm_text(page_.paper_width), mm_text(page_.paper_length));
+  const CupsApi& c = cups();
   cups_option_t* options = nullptr;
-  int count = cupsAddOption("PageSize", page_size.c_str(), 0, &options);
-  job_id_ = cupsCreateJob(CUPS_HTTP_DEFAULT, dest_->name, title_.c_str(), count, options);
-  cupsFreeOptions(count, options);
+  int count = c.add_option("PageSize", page_size.c_str(), 0, &options);
+  job_id_ = c.create_job(CUPS_HTTP_DEFAULT, dest_->name, title_.c_str(), count, options);
+  c.free_options(count, options);
   return job_id_ > 0 ? job_id_ : 0;
 }
 
@@ -160,21 +184,22 @@ bool CupsPrintDevice::do_end_page() {
 
 bool CupsPrintDevice::do_end_doc() {
   if (job_id_ <= 0) return false;
+  const CupsApi& c = cups();
   const int job = std::exchange(job_id_, 0);
   bool sent = false;
   if (cr_ && pages_ > 0) {
     cr_.reset();
     cairo_surface_finish(surface_.get());
     if (cairo_surface_status(surface_.get()) == CAIRO_STATUS_SUCCESS &&
-        cupsStartDocument(CUPS_HTTP_DEFAULT, dest_->name, job, title_.c_str(), CUPS_FORMAT_PDF, 1) ==
+        c.start_document(CUPS_HTTP_DEFAULT, dest_->name, job, title_.c_str(), CUPS_FORMAT_PDF, 1) ==
             HTTP_STATUS_CONTINUE) {
-      sent = cupsWriteRequestData(CUPS_HTTP_DEFAULT, pdf_.data(), pdf_.size()) == HTTP_STATUS_CONTINUE;
-      sent = cupsFinishDocument(CUPS_HTTP_DEFAULT, dest_->name) == IPP_STATUS_OK && sent;
+      sent = c.write_request_data(CUPS_HTTP_DEFAULT, pdf_.data(), pdf_.size()) == HTTP_STATUS_CONTINUE;
+      sent = c.finish_document(CUPS_HTTP_DEFAULT, dest_->name) == IPP_STATUS_OK && sent;
     }
   }
   // A job without a page, or one whose data did not arrive, must not stay
   // held in the queue.
-  if (!sent) cupsCancelJob2(CUPS_HTTP_DEFAULT, dest_->name, job, 0);
+  if (!sent) c.cancel_job2(CUPS_HTTP_DEFAULT, dest_->name, job, 0);
   return sent;
 }
 

@@ -14,6 +14,7 @@ namespace tolvane {
 // size drawn with cairo, and the job carries PageSize=Custom.58x<H>mm so that
 // the queue keeps that size instead of its default paper. One bitmap pixel is
 // one dot at the queue's resolution (203 dpi when the queue names none).
+// libcups is opened when printers are first listed or one is opened.
 class CupsPrintDevice final : public PrintDevice {
  public:
   CupsPrintDevice() = default;
@@ -38,10 +39,10 @@ class CupsPrintDevice final : public PrintDevice {
 
  private:
   struct DestDeleter {
-    void operator()(cups_dest_t* dest) const { cupsFreeDests(1, dest); }
+    void operator()(cups_dest_t* dest) const;
   };
   struct InfoDeleter {
-    void operator()(cups_dinfo_t* info) const { cupsFreeDestInfo(info); }
+    void operator()(cups_dinfo_t* info) const;
   };
   struct SurfaceDeleter {
     void operator()(cairo_surface_t* surface) const;
