@@ -3,7 +3,7 @@ import { flushPromises, type VueWrapper } from '@vue/test-utils';
 import { fakeService, ok, type FakeRequest } from '@/core/testing/fake-service';
 import { mountScreen } from './testing/mount-screen';
 import { currencySymbol, formatMoney } from '@/shared/money';
-import { amountStep, commitProblem, countText, emptyLine, rowsAfterPoints, rowsBeforePoints } from './quick-amount';
+import { amountCommission, amountStep, commitProblem, countText, emptyLine, rowsAfterPoints, rowsBeforePoints } from './quick-amount';
 import { emptyDealResult } from './types';
 import QuickAmount from './pages/QuickAmount.vue';
 
@@ -30,6 +30,13 @@ describe('quick amount rules', () => {
     expect(rowsBeforePoints(emptyDealResult(), '¥')).toEqual([]);
     expect(rowsAfterPoints('1.5', '€')).toEqual([{ label: '优惠券：', text: '-€ 1.50', red: true }]);
     expect(rowsAfterPoints(0, '€')).toEqual([]);
+  });
+
+  it('the staff dialog asks the amount call only with staff ticked and an amount', () => {
+    const staff = [{ id: 4, is_appoint: 1 as const }];
+    expect(amountCommission({ ...emptyLine(), price: '12.50' }, staff)).toEqual({ type: 'fast-stored', amount: 12.5, staffs: staff });
+    expect(amountCommission({ ...emptyLine(), price: '12.50' }, [])).toBeNull();
+    expect(amountCommission(emptyLine(), staff)).toBeNull();
   });
 
   it.each([

@@ -70,6 +70,13 @@ export function rowsAfterPoints(couponDiscount: number | string, symbol: string)
 }
 
 // The commit's own checks, in order; null when it may go.
+// The staff dialog's calculation: the amount's commission for the ticked
+// staff, nothing while none is ticked or there is no amount.
+export function amountCommission(line: QuickAmountLine, ticked: { id: number; is_appoint: 0 | 1 }[]) {
+  if (ticked.length === 0 || !hasAmount(line)) return null;
+  return { type: 'fast-stored', amount: moneyNumber(line.price), staffs: ticked };
+}
+
 export function commitProblem(line: QuickAmountLine, result: DealResult, paymentId: number | null): string | null {
   if (!hasAmount(line)) return '请输入正确的收款金额';
   if (paymentId === null && above0(result.pay_amount)) return '请选择收款方式';
