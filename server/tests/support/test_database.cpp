@@ -50,7 +50,7 @@ class Created {
     if (!admin) throw std::runtime_error("test cluster: " + admin.error());
     (void)(*admin)->execute_script(fmt::format("DROP DATABASE IF EXISTS {} WITH (FORCE)", name));
     auto created =
-        (*admin)->execute_script(from ? fmt::format("CREATE DATABASE {} TEMPLATE {}", name, from)
+        (*admin)->execute_script(from ? fmt::format("CREATE DATABASE {} TEMPLATE {} STRATEGY FILE_COPY", name, from)
                                       : fmt::format("CREATE DATABASE {} TEMPLATE template0", name));
     if (!created) throw std::runtime_error("test database: " + created.error());
     names_.insert(name);
