@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, test, vi } from 'vitest';
 import { fakeService, ok, fail, type FakeRequest } from '@/core/testing/fake-service';
 import { calcCommission } from './api';
-import { commissionEntries, saleLineCommission, useStaffSelect, type StaffSelect } from './staff-select';
+import { cardSaleCommission, commissionEntries, saleLineCommission, useStaffSelect, type StaffSelect } from './staff-select';
 import type { CartLine } from './types';
 
 vi.mock('@/core/http/feedback', () => ({ toastError: vi.fn(), showSessionExpired: vi.fn() }));
@@ -142,5 +142,23 @@ describe('staff dialog', () => {
     ['nothing', null, []],
   ])('reads the commission answer as %s', (_name, data, ids) => {
     expect(commissionEntries(data).map((e) => e.id)).toEqual(ids);
+  });
+});
+
+describe('card sale calculation', () => {
+  const ticked = [{ id: 4, is_appoint: 0 as const }];
+  const cardLine = { ...line(), id: 12, price: '1000.00' as unknown as number };
+  test.each([
+    ['a chosen template as a card sale', '1', cardLine, undefined, undefined, { card: true, body: { card: { id: 12, price: 1000 }, staffs: ticked } }],
+    ['a top-up by its amount', '2', { ...cardLine, id: 0 }, 300, undefined, { card: false, body: { type: 'fast-stored', amount: 300, staffs: ticked } }],
+    ['added uses by the form price', '3', { ...cardLine, id: 0 }, undefined, 80, { card: false, body: { type: 'fast-stored', amount: 80, staffs: ticked } }],
+    ['added uses by the line price when the form is empty', '3', { ...cardLine, id: 0 }, undefined, undefined, { card: false, body: { type: 'fast-stored', amount: 1000, staffs: ticked } }],
+    ['nothing for an amount of 0', '2', { ...cardLine, id: 0 }, 0, undefined, null],
+  ])('%s', (_name, mode, target, amount, usesPrice, expected) => {
+    expect(cardSaleCommission(mode, target, amount, usesPrice, ticked)).toEqual(expected);
+  });
+
+  test('nothing while no staff is ticked', () => {
+    expect(cardSaleCommission('1', cardLine, undefined, undefined, [])).toBeNull();
   });
 });

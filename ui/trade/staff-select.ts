@@ -195,3 +195,21 @@ export function saleLineCommission(line: CartLine | null, memberId: number | und
     ],
   };
 }
+
+// The card sale's calculation: a chosen template (mode "1") as a card sale,
+// otherwise the amount of the top-up form (mode "2") or of the add-uses form
+// (else the line's price) — nothing while no staff is ticked or the amount
+// is not above 0.
+export function cardSaleCommission(
+  mode: string,
+  line: CartLine | null,
+  topUpAmount: number | undefined,
+  usesPrice: number | undefined,
+  ticked: { id: number; is_appoint: 0 | 1 }[],
+): { card: boolean; body: Record<string, unknown> } | null {
+  if (!line || ticked.length === 0) return null;
+  if (mode === '1' && line.id) return { card: true, body: { card: { id: line.id, price: moneyNumber(line.price) }, staffs: ticked } };
+  const amount = mode === '2' ? moneyNumber(topUpAmount) : moneyNumber(usesPrice ?? line.price);
+  if (!(amount > 0)) return null;
+  return { card: false, body: { type: 'fast-stored', amount, staffs: ticked } };
+}
