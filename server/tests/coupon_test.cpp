@@ -242,5 +242,76 @@ TEST_F(CouponTest, SwitchOffOffersNoCopyAtTheCounter) {
   EXPECT_EQ(offered(), 1u);
 }
 
+TEST_F(CouponTest, HandingOutKeepsLimitsAndVolume) {
+  std::int64_t second = add_member(brand_id, "13900000010", 0, 0);
+  std::int64_t tpl = create({{"per_limit", 2}, {"total_count", 3}});
+  auto send = [&](const nlohmann::json& ids, int count, std::int64_t id) {
+    return call("send", {{"id", id}, {"member_ids", ids}, {"to_all", 0}, {"count", count}});
+  };
+  auto held = [&](std::int64_t who) {
+    return db.integer(fmt::format("SELECT COUNT(*) FROM member_coupons WHERE coupon_id = {} AND member_id = {}",
+                                  tpl, who));
+  };
+  EXPECT_EQ(send(nlohmann::json::array(), 1, tpl).msg, "请选择要派发的会员");
+  EXPECT_EQ(send({member}, 11, tpl).msg, "每人张数需在 1 到 10 张之间");
+  EXPECT_EQ(send({999999}, 1, tpl).msg, "会员不存在或已删除");
+
+  Envelope first = send({member, second}, 2, tpl);
+  ASSERT_EQ(first.code, 0) << first.msg;
+  EXPECT_EQ(first.data["message"], "已向 2 位会员发放 3 张，发行量已发完");
+  EXPECT_EQ(held(member), 2);
+  EXPECT_EQ(held(second), 1);
+  EXPECT_EQ(send({second}, 1, tpl).msg, "优惠券已发完");
+  EXPECT_EQ(db.integer(fmt::format("SELECT issued_count FROM coupon_templates WHERE id = {}", tpl)), 3);
+
+  // The whole store, one each; whoever holds the limit is skipped.
+  std::int64_t all = create({{"name", "全店券"}});
+  std::int64_t members = db.integer(fmt::format("SELECT COUNT(*) FROM members WHERE brand_id = {} AND deleted_at IS NULL", brand_id));
+  Envelope everyone = call("send", {{"id", all}, {"member_ids", nlohmann::json::array()}, {"to_all", 1}, {"count", 3}});
+  ASSERT_EQ(everyone.code, 0) << everyone.msg;
+  EXPECT_EQ(everyone.data["copies"], members);
+  EXPECT_EQ(call("send", {{"id", all}, {"to_all", 1}, {"count", 1}}).msg, "所选会员已达每人限领，未发放");
+
+  // Copies are valid for their days from the day received, to its last moment.
+  std::int64_t expire = db.integer(fmt::format("SELECT MAX(expire_at) FROM member_coupons WHERE coupon_id = {}", all));
+  std::int64_t received = db.integer(fmt::format("SELECT MAX(received_at) FROM member_coupons WHERE coupon_id = {}", all));
+  EXPECT_GT(expire - received, 6 * 86400000LL);
+  EXPECT_LE(expire - received, 7 * 86400000LL);
+
+  ASSERT_EQ(call("toggle", {{"id", all}, {"status", 0}}).code, 0);
+  EXPECT_EQ(send({second}, 1, all).msg, "请先上架该优惠券再派发");
+  std::int64_t ended = create({{"name", "已结束"}, {"valid_type", 2}, {"start_at", "2020-01-01 00:00"},
+                               {"end_at", "2020-02-01 00:00"}});
+  EXPECT_EQ(send({second}, 1, ended).msg, "该优惠券已过期，不能再发放");
+  ASSERT_EQ(call("switchForm", {{"enabled", false}}).code, 0);
+  EXPECT_EQ(send({second}, 1, tpl).msg, "优惠券功能已关闭");
+}
+
+TEST_F(CouponTest, TwoMembersTakingTheLastCopyAtOnceGetOneBetweenThem) {
+  std::int64_t tpl = create({{"total_count", 1}});
+  constexpr int kMembers = 6;
+  std::vector<std::int64_t> takers;
+  for (int i = 0; i < kMembers; ++i) takers.push_back(add_member(brand_id, fmt::format("1390000010{}", i), 0, 0));
+  std::atomic<int> got = 0, sold_out = 0;
+  std::vector<std::thread> desks;
+  for (std::int64_t who : takers)
+    desks.emplace_back([&, who] {
+      httplib::Client client("127.0.0.1", server.port());
+      client.set_read_timeout(30, 0);
+      nlohmann::json body = {{"id", tpl}, {"member_ids", {who}}, {"to_all", 0}, {"count", 1}};
+      auto answer = client.Post("/api/store/marketing/coupon/send", {{"Authorization", "Bearer " + token}},
+                                body.dump(), "application/json");
+      if (!answer) return;
+      auto envelope = nlohmann::json::parse(answer->body);
+      if (envelope["code"] == 0) ++got;
+      if (envelope["msg"] == "优惠券已发完") ++sold_out;
+    });
+  for (std::thread& t : desks) t.join();
+  EXPECT_EQ(got, 1);
+  EXPECT_EQ(sold_out, kMembers - 1);
+  EXPECT_EQ(db.integer(fmt::format("SELECT COUNT(*) FROM member_coupons WHERE coupon_id = {}", tpl)), 1);
+  EXPECT_EQ(db.integer(fmt::format("SELECT issued_count FROM coupon_templates WHERE id = {}", tpl)), 1);
+}
+
 }  // namespace
 }  // namespace tolvane::testing

@@ -61,6 +61,7 @@ const std::vector<RouteRight>& route_rights() {
       // profile) member:list; both are checked inside.
       {"POST", "/api/store/marketing/coupon/records", kSignedIn},
       {"POST", "/api/store/marketing/coupon/save", "marketing:coupon"},
+      {"POST", "/api/store/marketing/coupon/send", "marketing:coupon"},
       {"POST", "/api/store/marketing/coupon/stats", "marketing:coupon"},
       {"POST", "/api/store/marketing/coupon/switchDetail", "marketing:coupon"},
       {"POST", "/api/store/marketing/coupon/switchForm", "marketing:coupon"},

@@ -1,5 +1,5 @@
 // The coupon screen's routes: templates, the store's coupon switch, the code
-// picture, member copies and the figures. Handing out is coupon_send.cpp's.
+// picture, handing copies out, member copies and the figures.
 #include <fmt/format.h>
 
 #include "core/clock.h"
@@ -10,6 +10,7 @@
 #include "modules/coupon/coupon_figures.h"
 #include "modules/coupon/coupon_form.h"
 #include "modules/coupon/coupon_json.h"
+#include "modules/coupon/coupon_send.h"
 #include "modules/coupon/coupon_switch.h"
 #include "modules/member/paging.h"
 #include "modules/module.h"
@@ -134,6 +135,28 @@ http::ApiResult coupon_members(Services& services, http::RequestContext& ctx) {
   return list;
 }
 
+http::ApiResult coupon_send(Services& services, http::RequestContext& ctx) {
+  http::Fields f = ctx.body();
+  coupon::HandOut request;
+  request.coupon_id = f.integer("id");
+  request.to_all = f.optional_integer("to_all").value_or(0) == 1;
+  request.count = f.optional_integer("count").value_or(1);
+  if (auto e = f.error()) return std::unexpected(*e);
+  const nlohmann::json& ids = ctx.json().value("member_ids", nlohmann::json::array());
+  if (!ids.is_array()) return http::bad_request("参数 member_ids 格式错误，应为列表");
+  if (!request.to_all)
+    for (const nlohmann::json& id : ids) {
+      if (!id.is_number_integer()) return http::bad_request("参数 member_ids 格式错误，应为列表");
+      request.member_ids.push_back(id.get<std::int64_t>());
+    }
+  const http::Caller& caller = ctx.caller();
+  auto done = coupon::hand_out(services.db, caller.store_id, caller.brand_id, request, core::now_ms());
+  if (!done) return std::unexpected(done.error());
+  return nlohmann::json{{"message", coupon::hand_out_message(*done)},
+                        {"members", done->members},
+                        {"copies", done->copies}};
+}
+
 http::ApiResult coupon_qrcode(Services& services, http::RequestContext& ctx) {
   http::Fields f = ctx.body();
   std::int64_t id = f.integer("id");
@@ -232,6 +255,7 @@ void register_coupon(http::Router& router, Services& services) {
   route("/api/store/marketing/coupon/toggle", coupon_toggle);
   route("/api/store/marketing/coupon/delete", coupon_delete);
   route("/api/store/marketing/coupon/members", coupon_members);
+  route("/api/store/marketing/coupon/send", coupon_send);
   route("/api/store/marketing/coupon/qrcode", coupon_qrcode);
   route("/api/store/marketing/coupon/stats", coupon_stats);
   route("/api/store/marketing/coupon/switchDetail", switch_detail);

@@ -48,12 +48,15 @@ std::expected<std::vector<HeldCoupon>, std::string> read_held_coupons(db::Databa
 std::expected<std::int64_t, std::string> issue_coupon(db::Database& tx, std::int64_t store_id,
                                                       std::int64_t coupon_id, std::int64_t member_id,
                                                       int source, std::int64_t now_ms) {
+  // The copy is counted first, and only while the volume has one left: two
+  // members taking the last copy at once cannot both get it.
   auto tpl = tx.query_one(
-      "SELECT valid_type, valid_days, start_at, end_at FROM coupon_templates "
-      "WHERE id = ? AND store_id = ? AND deleted_at IS NULL",
+      "UPDATE coupon_templates SET issued_count = issued_count + 1 "
+      "WHERE id = ? AND store_id = ? AND deleted_at IS NULL AND (total_count = 0 OR issued_count < total_count) "
+      "RETURNING valid_type, valid_days, start_at, end_at",
       {coupon_id, store_id});
   if (!tpl) return std::unexpected(tpl.error());
-  if (!*tpl) return std::unexpected("coupon template not found");
+  if (!*tpl) return std::unexpected(kSoldOut);
   const db::Row& t = **tpl;
   db::Value valid_from;
   db::Value expire_at;
@@ -70,10 +73,6 @@ std::expected<std::int64_t, std::string> issue_coupon(db::Database& tx, std::int
       "VALUES (?, ?, ?, ?, ?, ?, ?) RETURNING id",
       {store_id, coupon_id, member_id, std::int64_t{source}, now_ms, valid_from, expire_at});
   if (!rows) return std::unexpected(rows.error());
-  if (auto r =
-          tx.query("UPDATE coupon_templates SET issued_count = issued_count + 1 WHERE id = ?", {coupon_id});
-      !r)
-    return std::unexpected(r.error());
   return rows->front().integer("id");
 }
 

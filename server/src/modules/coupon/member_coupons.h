@@ -38,8 +38,11 @@ inline constexpr const char* kHeldCouponJoin =
 // copy are skipped) and the items of those limited to items.
 std::expected<std::vector<HeldCoupon>, std::string> read_held_coupons(db::Database& db, const db::Rows& rows);
 
+inline constexpr const char* kSoldOut = "优惠券已发完";
+
 // Books one copy of template `coupon_id` for the member (validity fixed from
-// the template now) and counts it as issued; answers the copy's id.
+// the template now) and counts it as issued; answers the copy's id, or
+// kSoldOut when the template's volume has no copy left (or it is gone).
 std::expected<std::int64_t, std::string> issue_coupon(db::Database& tx, std::int64_t store_id,
                                                       std::int64_t coupon_id, std::int64_t member_id,
                                                       int source, std::int64_t now_ms);
