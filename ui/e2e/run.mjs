@@ -13,6 +13,7 @@ import { settingsTests } from './settings.mjs';
 import { cardTests } from './cards.mjs';
 import { counterTests } from './counter.mjs';
 import { staffTests } from './staff.mjs';
+import { marketingTests } from './marketing.mjs';
 
 const uiDir = fileURLToPath(new URL('..', import.meta.url));
 const args = parseArgs(process.argv.slice(2));
@@ -254,3 +255,4 @@ orderTests({ service: () => service, newPage, signIn, OWNER });
 cardTests({ service: () => service, newPage, signIn, OWNER });
 counterTests({ service: () => service, newPage, signIn, OWNER, CASHIER });
 staffTests({ service: () => service, newPage, signIn, OWNER });
+marketingTests({ service: () => service, newPage, signIn, OWNER });
