@@ -45,30 +45,34 @@ std::expected<nlohmann::json, std::string> coupon_figures(db::Database& db, std:
       scoped({now_ms, today, store_id}));
   if (!copies) return std::unexpected(copies.error());
 
-  // The days: copies received, used and run out on each, counted in the
-  // service's local days.
+  // The days, each counted by the database: copies received, used (with the
+  // money they took off) and run out on each of the last seven local days.
+  // Local days are whole multiples of a day from the first one's midnight
+  // (the service's zone keeps no summer time).
   std::int64_t first = today - (kTrendDays - 1) * kDayMs;
   std::array<Day, kTrendDays> days{};
-  auto day_of = [&](std::int64_t at) -> Day* {
-    if (at < first || at > now_ms) return nullptr;
-    auto index = static_cast<std::size_t>((core::start_of_day_ms(at) - first + kDayMs / 2) / kDayMs);
-    return index < days.size() ? &days[index] : nullptr;
+  // Each count reads only its index, save the money of the used copies.
+  struct PerDay {
+    const char* column;
+    const char* only;
+    const char* discount;
+    std::int64_t Day::*count;
   };
-  auto recent = db.query(
-      "SELECT received_at, status, used_at, expire_at, discount_amount FROM member_coupons WHERE store_id = ? "
-      "AND (received_at >= ? OR used_at >= ? OR (expire_at >= ? AND expire_at <= ?))" + only_copies,
-      scoped({store_id, first, first, first, now_ms}));
-  if (!recent) return std::unexpected(recent.error());
-  for (const db::Row& r : *recent) {
-    if (Day* d = day_of(r.integer("received_at"))) d->issued++;
-    std::int64_t status = r.integer("status");
-    if (status == 1 && !r.is_null("used_at"))
-      if (Day* d = day_of(r.integer("used_at"))) {
-        d->used++;
-        d->discount += r.integer("discount_amount");
-      }
-    if (status != 1 && !r.is_null("expire_at"))
-      if (Day* d = day_of(r.integer("expire_at"))) d->expired++;
+  for (const PerDay& per : {PerDay{"received_at", "", "0", &Day::issued},
+                            PerDay{"used_at", " AND status = 1", "COALESCE(SUM(discount_amount), 0)", &Day::used},
+                            PerDay{"expire_at", " AND status <> 1", "0", &Day::expired}}) {
+    std::string column = per.column;
+    auto rows = db.query("SELECT (" + column + " - ?) / ? AS day, COUNT(*) AS n, " + per.discount +
+                             " AS discount FROM member_coupons WHERE store_id = ? AND " + column + " >= ? AND " +
+                             column + " <= ?" + per.only + only_copies + " GROUP BY day",
+                         scoped({first, kDayMs, store_id, first, now_ms}));
+    if (!rows) return std::unexpected(rows.error());
+    for (const db::Row& r : *rows) {
+      std::int64_t day = r.integer("day");
+      if (day < 0 || day >= kTrendDays) continue;
+      days[static_cast<std::size_t>(day)].*per.count = r.integer("n");
+      if (per.count == &Day::used) days[static_cast<std::size_t>(day)].discount = r.integer("discount");
+    }
   }
   nlohmann::json trend = nlohmann::json::array();
   for (int i = 0; i < kTrendDays; ++i) {

@@ -6,6 +6,7 @@
 #include "core/like_pattern.h"
 #include "core/mobile.h"
 #include "core/png.h"
+#include "db/list_total.h"
 #include "modules/common/qr_picture.h"
 #include "modules/coupon/coupon_figures.h"
 #include "modules/coupon/coupon_form.h"
@@ -201,8 +202,9 @@ http::ApiResult coupon_records(Services& services, http::RequestContext& ctx) {
     params.emplace_back(now);
     params.emplace_back(wanted);
   }
-  db::Params count_params(params.begin() + 1, params.end());
-  auto total = services.db.query_one("SELECT COUNT(*) AS n" + where, count_params);
+  // A template handed to a whole large store has many copies: they are
+  // counted up to a bound, and the pager says "more than".
+  auto total = db::bounded_total(services.db, "SELECT 1" + where, db::Params(params.begin() + 1, params.end()));
   if (!total) return http::internal_error(total.error());
   params.emplace_back(paging.size);
   params.emplace_back(paging.offset());
@@ -217,7 +219,7 @@ http::ApiResult coupon_records(Services& services, http::RequestContext& ctx) {
   bool show_mobile = ctx.has_permission("member:phone");
   nlohmann::json list = nlohmann::json::array();
   for (const db::Row& r : *rows) list.push_back(coupon::record_json(r, show_mobile));
-  return nlohmann::json{{"list", std::move(list)}, {"total", (*total)->integer("n")}};
+  return nlohmann::json{{"list", std::move(list)}, {"total", total->total}, {"total_more", total->more}};
 }
 
 http::ApiResult coupon_stats(Services& services, http::RequestContext& ctx) {
