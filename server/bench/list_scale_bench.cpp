@@ -2,7 +2,8 @@
 // one run: `rows` members in the demo brand and `rows` orders in its store
 // are written straight into each database, then the member list and the
 // order list are asked for first pages (unfiltered, a one-character
-// surname, a name, the last digits of a mobile, a piece of an order number)
+// surname, a name, the last digits or a middle piece of a mobile, a piece of
+// an order number, pieces that match nearly every row)
 // against a real tolvane-server on each engine. PostgreSQL runs in a private
 // cluster started by tools/pg-test-cluster.
 //
@@ -45,11 +46,12 @@ std::string order_number_of(std::int64_t i) {
 }
 
 // Rows go in as multi-row INSERTs through the service's own storage layer,
-// so both engines get the same statements.
+// so both engines get the same statements; one transaction a batch, as a
+// member import writes them.
 bool seed(db::Database& db, std::int64_t brand, std::int64_t store, std::int64_t rows) {
   constexpr std::int64_t kBatch = 500;
-  auto inserted = db.transaction([&](db::Database& tx) -> std::expected<void, std::string> {
-    for (std::int64_t from = 0; from < rows; from += kBatch) {
+  for (std::int64_t from = 0; from < rows; from += kBatch) {
+    auto inserted = db.transaction([&](db::Database& tx) -> std::expected<void, std::string> {
       std::string members =
           "INSERT INTO members (brand_id, store_id, name, mobile, mobile_rev, created_at, updated_at) "
           "VALUES ";
@@ -69,11 +71,14 @@ bool seed(db::Database& db, std::int64_t brand, std::int64_t store, std::int64_t
       }
       if (auto ok = tx.query(members, mp); !ok) return std::unexpected(ok.error());
       if (auto ok = tx.query(orders, op); !ok) return std::unexpected(ok.error());
+      return {};
+    });
+    if (!inserted) {
+      fmt::print(stderr, "seed: {}\n", inserted.error());
+      return false;
     }
-    return {};
-  });
-  if (!inserted) fmt::print(stderr, "seed: {}\n", inserted.error());
-  return inserted && db.execute_script("ANALYZE").has_value();
+  }
+  return db.execute_script("ANALYZE").has_value();
 }
 
 double percentile(const std::vector<double>& sorted, double p) {
@@ -114,7 +119,13 @@ void run(const char* engine, const ServerProcess& server, const std::string& tok
        [&](std::mt19937& r) { return members(name_of(pick(r))); }},
       {"members: mobile last 4", "/api/store/member/list",
        [&](std::mt19937& r) { return members(mobile_of(pick(r)).substr(7)); }},
+      {"members: mobile middle 5", "/api/store/member/list",
+       [&](std::mt19937& r) { return members(mobile_of(pick(r)).substr(3, 5)); }},
+      {"members: broad digits", "/api/store/member/list", [&](std::mt19937&) { return members("138"); }},
       {"orders: first page", "/api/store/order/list", [&](std::mt19937&) { return orders("order_no", ""); }},
+      {"orders: surname", "/api/store/order/list",
+       [&](std::mt19937& r) { return orders("name", kSurnames[r() % 20]); }},
+      {"orders: broad number", "/api/store/order/list", [&](std::mt19937&) { return orders("order_no", "2026"); }},
       {"orders: number piece", "/api/store/order/list",
        [&](std::mt19937& r) { return orders("order_no", order_number_of(pick(r)).substr(6, 6)); }},
       {"orders: whole mobile", "/api/store/order/list",
@@ -124,6 +135,7 @@ void run(const char* engine, const ServerProcess& server, const std::string& tok
   for (const Kind& kind : kinds) {
     std::vector<double> ms;
     long long matched = 0;
+    int more = 0;
     int failed = 0;
     for (int i = 0; i < per_kind; ++i) {
       std::string body = kind.body(random).dump();
@@ -136,11 +148,12 @@ void run(const char* engine, const ServerProcess& server, const std::string& tok
         continue;
       }
       matched += parsed["data"]["total"].get<long long>();
+      more += parsed["data"].value("total_more", false) ? 1 : 0;
     }
     std::sort(ms.begin(), ms.end());
-    fmt::print("{:<11} {:<24} median {:>6.2f} ms  p99 {:>6.2f} ms  (mean total {:.0f}{})\n", engine,
+    fmt::print("{:<11} {:<24} median {:>6.2f} ms  p99 {:>6.2f} ms  (mean total {:.0f}{}{})\n", engine,
                kind.name, percentile(ms, 0.5), percentile(ms, 0.99), static_cast<double>(matched) / per_kind,
-               failed ? fmt::format(", {} FAILED", failed) : "");
+               more ? "+" : "", failed ? fmt::format(", {} FAILED", failed) : "");
   }
 }
 
