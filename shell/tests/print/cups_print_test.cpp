@@ -128,13 +128,17 @@ std::vector<fs::path> pdfs_in(const fs::path& dir) {
   return found;
 }
 
-TEST_F(CupsPrint, PrintsTheReceiptAsOnePageOf58MmAtOneDotPerPixel) {
+TEST_F(CupsPrint, PrintsTheReceiptAsOnePageOf58MmAcrossThePaper) {
   const std::string queue = env("TOLVANE_TEST_QUEUE");
   if (queue.empty()) GTEST_SKIP() << "no queue in this fixture";
   const fs::path out_dir = env("TOLVANE_TEST_PDF_DIR");
-  constexpr int kHeightMm = 126;
-  // The cups-pdf PPD's default resolution; one receipt pixel is one dot of it.
+  // What the page asks for a receipt 1000 pixels high (7.559 pixels a mm,
+  // rounded up, and 4 mm more).
+  constexpr int kHeightMm = 137;
+  // The cups-pdf PPD's default resolution; the receipt's 438 pixels span the
+  // 58 mm of paper, so each is about 1.56 dots of it.
   constexpr int kQueueDpi = 300;
+  constexpr double kDotsPerPixel = 58 / 25.4 * kQueueDpi / Receipt::kWidth;
 
   Json args;
   args["pixels"] = Receipt().rgba;
@@ -180,13 +184,16 @@ TEST_F(CupsPrint, PrintsTheReceiptAsOnePageOf58MmAtOneDotPerPixel) {
     int x, y;
     std::array<int, 3> colour;
   };
+  // Spots in receipt pixels, looked up where they land on the page; below
+  // the receipt the paper stays white.
   for (const Spot& spot :
        {Spot{2, 2, black}, Spot{97, 47, black}, Spot{104, 10, white}, Spot{50, 55, white},
         Spot{200, 500, grey}, Spot{200, 470, white}, Spot{305, 905, red}, Spot{435, 997, red},
-        Spot{295, 950, white}, Spot{441, 950, white}, Spot{200, 1003, white}, Spot{600, 10, white}}) {
-    EXPECT_TRUE(near(page.at(spot.x, spot.y), spot.colour))
-        << "at " << spot.x << "," << spot.y << ": " << page.at(spot.x, spot.y)[0] << ","
-        << page.at(spot.x, spot.y)[1] << "," << page.at(spot.x, spot.y)[2];
+        Spot{295, 950, white}, Spot{200, 1003, white}, Spot{435, 1010, white}}) {
+    const int x = static_cast<int>(spot.x * kDotsPerPixel), y = static_cast<int>(spot.y * kDotsPerPixel);
+    EXPECT_TRUE(near(page.at(x, y), spot.colour))
+        << "at " << spot.x << "," << spot.y << ": " << page.at(x, y)[0] << "," << page.at(x, y)[1] << ","
+        << page.at(x, y)[2];
   }
 }
 

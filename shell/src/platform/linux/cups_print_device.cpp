@@ -164,7 +164,12 @@ int CupsPrintDevice::do_draw(const DibBitmap& bitmap) {
   if (cairo_surface_status(image.get()) != CAIRO_STATUS_SUCCESS) return -1;
   cairo_t* cr = cr_.get();
   cairo_save(cr);
-  const double scale = 72.0 / dpi_;
+  // The page lays a receipt out for the paper's width and asks for a paper
+  // length at that scale; spread across the paper whatever the queue's
+  // resolution, it ends where the page expects (one dot a pixel would print
+  // a 300 dpi queue's receipt at two thirds of its size, over paper cut for
+  // the whole, and run past the paper on a coarser one).
+  const double scale = page_.paper_width / 10.0 * kPointsPerMm / width;
   cairo_scale(cr, scale, -scale);
   cairo_translate(cr, 0, -height);
   cairo_set_source_surface(cr, image.get(), 0, 0);
