@@ -5,7 +5,7 @@
 import { describe, test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { dialogOf, sql, until } from './support.mjs';
-import { MEASURE_SCRIPT, WINDOW_SIZES, builtScreens } from './screens.mjs';
+import { SHOWN_SCRIPT, WINDOW_SIZES, builtScreens, steadyMeasure } from './screens.mjs';
 
 // A form item by its label; `scope` narrows it to one dialog.
 const itemOf = (page, label, scope = page) =>
@@ -22,14 +22,14 @@ export function counterTests({ service, newPage, signIn, OWNER, CASHIER }) {
         const screens = builtScreens();
         assert.ok(screens.some((s) => s.name === 'QuickOrder'));
         const tooTall = [];
+        const run = (body, ...args) => page.evaluate(`(function () {${body}}).apply(null, ${JSON.stringify(args)})`);
         for (const screen of screens) {
           await page.goto(service().url + screen.path);
-          await page.locator('.layout-navbar').waitFor();
-          await page.waitForLoadState('networkidle');
-          const m = await page.evaluate(`(() => {${MEASURE_SCRIPT}})()`);
+          await until(`${screen.path} shown`, () => run(SHOWN_SCRIPT, screen.name, screen.counter), 20000);
+          const m = await steadyMeasure(run, screen.path, until);
           if (m.documentHeight > m.windowHeight) tooTall.push(`${screen.path}: ${m.documentHeight}`);
-          if (screen.name === 'QuickOrder') {
-            assert.ok(m.payBottom !== null && m.payBottom <= m.windowHeight, `pay button at ${m.payBottom}`);
+          if (screen.counter) {
+            assert.ok(m.payBottom !== null && m.payBottom <= m.windowHeight, `${screen.path}: pay button at ${m.payBottom}`);
           }
         }
         assert.deepEqual(tooTall, []);

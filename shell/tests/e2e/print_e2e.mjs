@@ -1,8 +1,11 @@
 // End to end, the typical sale at a desktop counter: the real shell under
 // WebKitWebDriver, the real store service on a fresh database and a private
 // cupsd whose cups-pdf queue stands in for the receipt printer.
+//   - every built screen fits the window at 1440 × 900 and 1180 × 720, and
+//     the pay button of each counter screen lies inside it;
 //   - the queue chosen in the printer settings, the print wish on: a Quick
-//     order sale is booked and a receipt 58 mm wide comes out of the queue;
+//     order sale of two lines is booked and a receipt 58 mm wide comes out of
+//     the queue, its paper ending at most 15 mm below its last printed row;
 //   - the wish off: the sale is booked, nothing prints and the page never
 //     asks for the order detail;
 //   - no local printer, the wish on: the sale asks "未选择小票机"; going on
@@ -15,6 +18,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
 import { WebDriver, freePort, openShell, shellHome, sleep, startDriver, startStoreService, stopAll, waitFor } from './webdriver.mjs';
+import { SHOWN_SCRIPT, WINDOW_SIZES, builtScreens, steadyMeasure } from '../../../ui/e2e/screens.mjs';
 
 const [shellBinary, serverBinary] = process.argv.slice(2);
 assert.ok(serverBinary, 'usage: print_e2e.mjs SHELL SERVER');
@@ -22,8 +26,9 @@ const queue = process.env.TOLVANE_TEST_QUEUE;
 const pdfDir = process.env.TOLVANE_TEST_PDF_DIR;
 assert.ok(process.env.CUPS_SERVER && queue && pdfDir, 'needs the cupsd fixture (CUPS_SERVER, TOLVANE_TEST_QUEUE, TOLVANE_TEST_PDF_DIR)');
 
-// The page inside the shell reaches its store service here.
-const SERVICE_PORT = 8787;
+// A port of its own, handed to the page through the shell's service-address
+// setting, so that other runs of the suite on this machine do not meet it.
+const SERVICE_PORT = await freePort();
 const OWNER = { mobile: '13800000000', password: 'tolvane123' };
 const PRODUCT = '小票测试洗车';
 // 58 mm in PostScript points.
@@ -50,6 +55,7 @@ function seedProduct() {
 }
 
 const orderCount = () => Number(sql('SELECT count(*) FROM orders'));
+const lastOrderLines = () => Number(sql('SELECT count(*) FROM order_products WHERE order_id = (SELECT max(id) FROM orders)'));
 const lastOrderProducts = () =>
   sql('SELECT group_concat(product_name) FROM order_products WHERE order_id = (SELECT max(id) FROM orders)');
 
@@ -67,6 +73,23 @@ const pdfs = () =>
       .map((name) => [name, statSync(join(pdfDir, name)).mtimeMs]),
   );
 const queueState = () => ({ jobs: jobCount(), files: pdfs() });
+// How far below its last printed row the paper of a receipt goes, in mm:
+// the page drawn at 72 dpi in grey, its last row with any dark pixel.
+const MAX_BLANK_TAIL_MM = 15;
+function blankTailMm(file) {
+  const pgm = execFileSync('pdftoppm', ['-r', '72', '-gray', '-singlefile', join(pdfDir, file)], { maxBuffer: 64 << 20 });
+  const header = /^P5\s+(\d+)\s+(\d+)\s+(\d+)\s/.exec(pgm.toString('latin1', 0, 64));
+  assert.ok(header, 'a grey picture of the receipt');
+  const [whole, width, height] = [header[0].length, Number(header[1]), Number(header[2])];
+  let last = -1;
+  for (let row = 0; row < height; row += 1) {
+    const line = pgm.subarray(whole + row * width, whole + (row + 1) * width);
+    if (line.some((v) => v < 128)) last = row;
+  }
+  assert.ok(last >= 0, 'something printed on the receipt');
+  return ((height - 1 - last) / 72) * 25.4;
+}
+
 function pageSizePoints(file) {
   const info = execFileSync('pdfinfo', [join(pdfDir, file)], { encoding: 'utf8' });
   const match = /Page size:\s+([\d.]+) x ([\d.]+) pts/.exec(info);
@@ -124,6 +147,50 @@ const clickWhen = (what, xpath, timeoutMs) =>
 async function type(xpath, text) {
   const id = await waitFor(`the field ${xpath}`, () => find(xpath).catch(() => null));
   await webdriver.request('POST', webdriver.session(`/element/${id}/value`), { text });
+}
+async function clearField(xpath) {
+  const id = await waitFor(`the field ${xpath}`, () => find(xpath).catch(() => null));
+  await webdriver.request('POST', webdriver.session(`/element/${id}/clear`), {});
+}
+
+// Sizes the window so that the page gets exactly `size`, whatever the
+// window adds around it, and waits until the page has taken it.
+async function windowOfInnerSize(size) {
+  const inner = () => webdriver.run('return [window.innerWidth, window.innerHeight]');
+  await webdriver.windowRect(size);
+  const [w, h] = await waitFor(`the window at ${size.width} × ${size.height}`, async () => {
+    const a = await inner();
+    const b = await inner();
+    return a[0] === b[0] && a[1] === b[1] && (a[0] !== 0 ? a : null);
+  });
+  if (w === size.width && h === size.height) return;
+  const outer = await webdriver.windowRect();
+  await webdriver.windowRect({ width: outer.width + size.width - w, height: outer.height + size.height - h });
+  await waitFor(`the page at ${size.width} × ${size.height}`, async () => {
+    const [iw, ih] = await inner();
+    return iw === size.width && ih === size.height;
+  });
+}
+
+// Every built screen at each window size: the document no taller than the
+// window, and the pay button of each counter screen inside it.
+async function checkScreensFit() {
+  const screens = builtScreens();
+  assert.ok(screens.some((s) => s.name === 'QuickOrder'), 'the counter is among the screens');
+  for (const size of WINDOW_SIZES) {
+    await windowOfInnerSize(size);
+    const faults = [];
+    for (const screen of screens) {
+      await webdriver.navigate('app://localhost' + screen.path);
+      await waitFor(`${screen.path} shown`, () => webdriver.run(SHOWN_SCRIPT, screen.name, screen.counter));
+      const m = await steadyMeasure((body) => webdriver.run(body), screen.path, waitFor);
+      if (m.documentHeight > m.windowHeight) faults.push(`${screen.path}: document ${m.documentHeight} px`);
+      if (screen.counter && !(m.payBottom !== null && m.payBottom <= m.windowHeight))
+        faults.push(`${screen.path}: 开单并收款 ends at ${m.payBottom} px`);
+    }
+    assert.deepEqual(faults, [], `screens not fitting ${size.width} × ${size.height}`);
+  }
+  await windowOfInnerSize(WINDOW_SIZES[0]);
 }
 const pathname = async () => new URL(await webdriver.url()).pathname;
 const storage = (key) => webdriver.run('return localStorage.getItem(arguments[0])', key);
@@ -191,15 +258,20 @@ async function setPrintWish(on) {
   assert.equal(await storage('trade-print-receipt'), String(on));
 }
 
-// Puts the seeded item in the cart and asks to settle; `beforeConfirm`
-// answers whatever comes between the footer button and the payment dialog.
-// Resolves once the order is in the database.
-async function sell(beforeConfirm = async () => {}) {
+// Puts the seeded item in the cart `lines` times and asks to settle;
+// `beforeConfirm` answers whatever comes between the footer button and the
+// payment dialog. Resolves once the order is in the database.
+const cartLines = () => webdriver.run('return document.querySelectorAll(".quick-order-table tbody .cart-price").length');
+const SEARCH_FIELD = "//input[@placeholder='输入产品名称/服务名称/条码']";
+
+async function sell(beforeConfirm = async () => {}, lines = 1) {
   const before = orderCount();
-  await type("//input[@placeholder='输入产品名称/服务名称/条码']", PRODUCT + '\uE007');
-  await waitFor('the item in the cart', () =>
-    present(`//*[${byClass('quick-order-table')}]//tbody//*[contains(normalize-space(), ${xpathLiteral(PRODUCT)})]`),
-  );
+  for (let n = (await cartLines()) + 1; n <= lines; n += 1) {
+    // The field is typed into afresh each time, whatever the last search left.
+    await clearField(SEARCH_FIELD);
+    await type(SEARCH_FIELD, PRODUCT + '\uE007');
+    await waitFor(`line ${n} in the cart`, async () => (await cartLines()) === n);
+  }
   await waitFor('the preview applied', () =>
     webdriver.run('const b = document.querySelector(".trade-submit"); return !!b && !b.disabled'),
   );
@@ -213,7 +285,8 @@ async function sell(beforeConfirm = async () => {}) {
   await clickWhen('确定 in 确认收款', button('确定', modal('确认收款')));
   await waitFor('订单提交成功', () => present(toast('订单提交成功')));
   await waitFor('the order in the database', () => orderCount() === before + 1);
-  assert.equal(lastOrderProducts(), PRODUCT);
+  assert.equal(lastOrderLines(), lines);
+  assert.equal(lastOrderProducts(), Array(lines).fill(PRODUCT).join(','));
 }
 
 // Waits until the print wish has had its chance, then checks nothing came
@@ -246,13 +319,19 @@ try {
   children.push(await startStoreService(serverBinary, ['--db', db, '--demo'], SERVICE_PORT));
   seedProduct();
   // The built-in bundle only: no hot update from the network.
-  const env = shellHome(home, { TOLVANE_DESKTOP_AUTO_UPDATE: '0' });
+  const env = shellHome(home, {
+    TOLVANE_DESKTOP_AUTO_UPDATE: '0',
+    TOLVANE_SERVICE_ADDRESS: `http://127.0.0.1:${SERVICE_PORT}`,
+  });
   delete env.TOLVANE_DESKTOP_UPDATE_BASE;
   children.push(startDriver(webdriver, env, (chunk) => (output += chunk)));
   await openShell(webdriver, shellBinary);
 
   await signIn();
   step('signed in');
+
+  await checkScreensFit();
+  step('every screen fits');
 
   // The queue, chosen in the printer settings from what the shell lists.
   await openPrinterSettings();
@@ -266,7 +345,7 @@ try {
   await setPrintWish(true);
   await forgetRequests();
   const beforePrint = queueState();
-  await sell();
+  await sell(undefined, 2);
   await waitFor('已打印', () => present(toast('已打印')));
   await waitFor('the queue to take the receipt', () => jobCount() > beforePrint.jobs);
   const printed = await waitFor(
@@ -283,10 +362,12 @@ try {
   const size = pageSizePoints(printed[0]);
   assert.ok(Math.abs(size.width - RECEIPT_WIDTH_PT) < 1, `receipt width ${size.width} pt, not 58 mm`);
   assert.ok(size.height > size.width, `a receipt longer than wide, got ${size.height} pt`);
+  const tail = blankTailMm(printed[0]);
+  assert.ok(tail <= MAX_BLANK_TAIL_MM, `a two-line receipt runs ${tail.toFixed(1)} mm past its content`);
   // The commit answer carries the order; a service that sends only its id
   // costs one request, never more.
   assert.ok((await detailRequests()) <= 1, 'the print asked for the order detail at most once');
-  step('printed');
+  step(`printed: the paper runs ${tail.toFixed(1)} mm past the receipt's last row`);
 
   // The wish off: booked, nothing printed, no detail asked for.
   await setPrintWish(false);
