@@ -19,14 +19,11 @@
   X(ipp_next_attribute, ippNextAttribute)     \
   X(ipp_get_name, ippGetName)                 \
   X(ipp_get_string, ippGetString)             \
-  X(ipp_get_value_tag, ippGetValueTag)        \
-  X(ipp_get_resolution, ippGetResolution)     \
   X(do_request, cupsDoRequest)                \
   X(get_named_dest, cupsGetNamedDest)         \
   X(free_dests, cupsFreeDests)                \
   X(copy_dest_info, cupsCopyDestInfo)         \
   X(free_dest_info, cupsFreeDestInfo)         \
-  X(find_dest_default, cupsFindDestDefault)   \
   X(add_option, cupsAddOption)                \
   X(free_options, cupsFreeOptions)            \
   X(create_job, cupsCreateJob)                \

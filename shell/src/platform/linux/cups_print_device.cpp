@@ -13,7 +13,6 @@ namespace tolvane {
 
 namespace {
 
-constexpr double kDefaultDpi = 203;
 constexpr double kPointsPerMm = 72.0 / 25.4;
 
 // Every step after listing or opening runs with the library already
@@ -107,15 +106,6 @@ long CupsPrintDevice::do_read_device_mode(long size) {
   const CupsApi& c = cups();
   info_.reset(c.copy_dest_info(CUPS_HTTP_DEFAULT, dest_.get()));
   if (!info_) return 0;
-  dpi_ = kDefaultDpi;
-  ipp_attribute_t* resolution =
-      c.find_dest_default(CUPS_HTTP_DEFAULT, dest_.get(), info_.get(), "printer-resolution");
-  if (resolution && c.ipp_get_value_tag(resolution) == IPP_TAG_RESOLUTION) {
-    int y = 0;
-    ipp_res_t units = IPP_RES_PER_INCH;
-    const int x = c.ipp_get_resolution(resolution, 0, &y, &units);
-    if (x > 0) dpi_ = units == IPP_RES_PER_CM ? x * 2.54 : x;
-  }
   return size;
 }
 

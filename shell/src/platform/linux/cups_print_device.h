@@ -12,8 +12,8 @@ namespace tolvane {
 // Receipts on a CUPS queue. The spooler of CUPS takes documents, not drawing
 // calls, so the "device context" is a PDF page of exactly the receipt's paper
 // size drawn with cairo, and the job carries PageSize=Custom.58x<H>mm so that
-// the queue keeps that size instead of its default paper. One bitmap pixel is
-// one dot at the queue's resolution (203 dpi when the queue names none).
+// the queue keeps that size instead of its default paper. The bitmap spans
+// the paper's width, whatever the queue's resolution.
 // libcups is opened when printers are first listed or one is opened.
 class CupsPrintDevice final : public PrintDevice {
  public:
@@ -53,7 +53,6 @@ class CupsPrintDevice final : public PrintDevice {
 
   std::unique_ptr<cups_dest_t, DestDeleter> dest_;
   std::unique_ptr<cups_dinfo_t, InfoDeleter> info_;
-  double dpi_ = 203;
   PageSettings page_;
   std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface_;
   std::unique_ptr<cairo_t, CairoDeleter> cr_;
