@@ -3,7 +3,9 @@
 // real service.
 #include <gtest/gtest.h>
 
+#include "modules/commission/commission_ledger.h"
 #include "modules/commission/commission_math.h"
+#include "modules/commission/staff_credits.h"
 #include "support/server_process.h"
 
 namespace tolvane::testing {
@@ -114,6 +116,7 @@ class CommissionRoutesTest : public ::testing::Test {
 
   TempDir dir;
   ServerProcess server{{.db = dir.path() / "store.db"}};
+  DbPeek db{dir.path() / "store.db"};
   std::string owner;
   std::int64_t job = 0, other_job = 0, staff = 0, service = 0;
 };
@@ -187,6 +190,48 @@ TEST_F(CommissionRoutesTest, RulesAreChecked) {
   // A goods item of another kind, or an unknown one, is not found.
   EXPECT_EQ(save_rules(1, service, nlohmann::json::array()).code, 404);
   EXPECT_EQ(post("/api/store/commission/configured", {{"type", 2}}).data, nlohmann::json::array());
+}
+
+TEST_F(CommissionRoutesTest, TheLedgerBooksCreditsPerLineAndAReversalTakesThemBackOnce) {
+  ASSERT_EQ(save_rules(2, service, {{{"job_id", job}, {"type", 2}, {"rate", 10}}}).code, 0);
+  Envelope sold = post("/api/store/deal/normal", {{"submit", true},
+                                                  {"member", {{"name", "散客"}, {"mobile", "-"}}},
+                                                  {"products", {{{"id", service}, {"price", 200}, {"number", 1}}}}});
+  ASSERT_EQ(sold.code, 0) << sold.msg;
+  std::int64_t order_id = sold.data["order_id"];
+  std::int64_t line_id = db.integer("SELECT id FROM order_products WHERE order_id = ?", {std::to_string(order_id)});
+  std::int64_t store_id = db.integer("SELECT store_id FROM orders WHERE id = ?", {std::to_string(order_id)});
+  commission::Booking booking{store_id, std::nullopt, order_id, 1};
+  // A fresh handle per call: the peek reopens the file for each.
+  auto store = [&]() -> db::Database& { return db.database(); };
+
+  auto credits = commission::read_staff_credits(
+      nlohmann::json::parse(R"([{"id":)" + std::to_string(staff) + R"(,"is_appoint":0}])"));
+  ASSERT_TRUE(credits);
+  auto shares = commission::credit_line(store(), store_id, commission::kService, service, {20000, 1, 0}, *credits);
+  ASSERT_TRUE(shares);
+  ASSERT_TRUE(commission::book_line(store(), booking, line_id, *shares));
+  auto staffs = commission::staffs_by_line(store(), order_id);
+  ASSERT_TRUE(staffs);
+  EXPECT_EQ((*staffs)[line_id], nlohmann::json::parse(R"([{"staff_id":)" + std::to_string(staff) +
+                                                      R"(,"staff_name":"李娜","performance":"200.00","commission":"20.00",)"
+                                                      R"("appoint_commission":"0.00","is_manual":0,"is_appoint":0}])"));
+
+  auto earned = [&] {
+    return db.integer("SELECT COALESCE(SUM(commission), 0) FROM staff_commissions WHERE staff_id = ?",
+                      {std::to_string(staff)});
+  };
+  EXPECT_EQ(earned(), 2000);
+  ASSERT_TRUE(commission::reverse_order(store(), booking));
+  ASSERT_TRUE(commission::reverse_order(store(), booking));
+  EXPECT_EQ(earned(), 0);
+  EXPECT_EQ(db.integer("SELECT COUNT(*) FROM staff_commissions"), 2);
+  // Someone who is no employee of the store is not credited.
+  auto stranger = commission::read_staff_credits(nlohmann::json::parse(R"([{"id":999999}])"));
+  ASSERT_TRUE(stranger);
+  auto refused = commission::credit_line(store(), store_id, commission::kService, service, {20000, 1, 0}, *stranger);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().msg, "员工不存在");
 }
 
 }  // namespace

@@ -26,14 +26,6 @@ db::Value job_value(const EmployeeFields& fields) {
 
 }  // namespace
 
-std::expected<std::optional<db::Row>, std::string> find_employee(db::Database& db, std::int64_t store_id,
-                                                                 std::int64_t id) {
-  return db.query_one(
-      "SELECT id, name, avatar, mobile, job_id, status FROM users "
-      "WHERE id = ? AND store_id = ? AND is_admin = 0 AND status IN (0, 1)",
-      {id, store_id});
-}
-
 std::expected<bool, std::string> mobile_taken(db::Database& db, const std::string& mobile,
                                               std::int64_t except_user_id) {
   auto row = db.query_one("SELECT id FROM users WHERE mobile = ? AND id <> ?", {mobile, except_user_id});

@@ -25,9 +25,6 @@ struct EmployeeFields {
   std::vector<std::string> permissions;
 };
 
-// An employee of the store (never the store's administrator), or nothing.
-std::expected<std::optional<db::Row>, std::string> find_employee(db::Database& db, std::int64_t store_id,
-                                                                 std::int64_t id);
 // True when another live user holds the mobile.
 std::expected<bool, std::string> mobile_taken(db::Database& db, const std::string& mobile,
                                               std::int64_t except_user_id);
