@@ -5,10 +5,11 @@
 import { describe, test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import { dialogOf, sql } from './support.mjs';
+import { dialogOf, sql, toastOf, until } from './support.mjs';
 
 const EMPLOYEE = { name: '端到端技师', mobile: '13977770001', password: 'staff123' };
 const JOB = '端到端岗位';
+const SERVICE = '端到端精油护理';
 
 const itemOf = (scope, label) =>
   scope.locator('.arco-form-item').filter({
@@ -59,5 +60,26 @@ export function staffTests({ service, newPage, signIn, OWNER }) {
       const granted = table.groups.filter((g) => ['trade', 'order'].includes(g.id)).flatMap((g) => g.keys.map((k) => k.key));
       assert.deepEqual(keys, [...granted, 'stats:my-performance'].sort());
     });
+
+    test('the owner sets a 10 % commission for the position on a service item', async () => {
+      const db = service().db;
+      const now = Date.now();
+      sql(db, `INSERT INTO products (store_id, type, name, bar_code, images, price, stock, created_at, updated_at)
+        SELECT store_id, 2, '${SERVICE}', '', '[]', 8000, 0, ${now}, ${now} FROM users WHERE mobile = '${EMPLOYEE.mobile}'`);
+      await page.goto(service().url + '/setting?tab=commission');
+      await page.locator('.commission-rules').waitFor();
+      await page.locator('.commission-rules .arco-tabs-tab').filter({ hasText: '服务项目' }).click();
+      const row = page.locator('.commission-rules tbody tr').filter({ hasText: SERVICE });
+      await row.getByText('未配置').waitFor();
+      await row.locator('.commission-configure').click();
+      const dialog = dialogOf(page, `配置${SERVICE}岗位提成`);
+      const jobRow = dialog.locator('tbody tr').filter({ hasText: JOB });
+      await jobRow.locator('.arco-input-number input').fill('10');
+      await dialog.getByRole('button', { name: '确定' }).click();
+      await toastOf(page, '保存成功').waitFor();
+      await dialog.waitFor({ state: 'hidden' });
+      await until('the rule stored', () => sql(db, `SELECT rate FROM commission_rules r JOIN jobs j ON j.id = r.job_id WHERE j.name = '${JOB}'`) === '1000');
+    });
+
   });
 }
