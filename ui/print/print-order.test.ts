@@ -27,6 +27,7 @@ vi.mock('@/core/http/feedback', () => ({ toastError: vi.fn(), showSessionExpired
 
 const { printOrder } = await import('./print-order');
 const { confirmPrinterBeforeTrade } = await import('./before-trade');
+const { printPaper } = await import('./print-paper');
 const { localPrinterName, wantPrint, mergePrintConfig } = await import('./print-config');
 
 function order(): OrderRecord {
@@ -112,6 +113,41 @@ describe('printOrder on the desktop', () => {
     const calls = fakeBridge(() => ({ ok: true, message: '' }));
     await printOrder(order());
     expect(calls.map((c) => c.name)).toEqual(['print_receipt_silent']);
+  });
+});
+
+describe('printPaper (stock vouchers)', () => {
+  const paper = {
+    heading: '入库单',
+    infoLines: ['单据号：RK1'],
+    orderLines: [{ name: '洗发水', number: 2, amount: '25.00' }],
+    paymentLines: ['合计金额：¥25.00'],
+    barcode: null,
+    qrCode: null,
+    endnote: '本单据由Tolvane自动生成。',
+  };
+
+  test('the desktop window prints the receipt bitmap on the chosen printer', async () => {
+    const calls = fakeBridge(() => ({ ok: true, message: '' }));
+    await printPaper(paper, '<p>不用</p>');
+    expect(calls.map((c) => [c.name, c.args.printerName, c.args.width])).toEqual([['print_receipt_silent', 'POS-58', 438]]);
+    expect(document.querySelector('iframe')).toBeNull();
+  });
+
+  test('a browser gets the document in a frame that goes half a second after the dialog', async () => {
+    env.desktop = false;
+    vi.useFakeTimers();
+    const calls = fakeBridge(() => ({ ok: true, message: '' }));
+    await printPaper(paper, '<!doctype html><h1>入库单</h1>');
+    const frame = document.querySelector('iframe');
+    expect(frame?.getAttribute('srcdoc')).toContain('<h1>入库单</h1>');
+    frame?.dispatchEvent(new Event('load'));
+    await vi.advanceTimersByTimeAsync(499);
+    expect(document.querySelector('iframe')).not.toBeNull();
+    await vi.advanceTimersByTimeAsync(1);
+    expect(document.querySelector('iframe')).toBeNull();
+    expect(calls).toEqual([]);
+    vi.useRealTimers();
   });
 });
 
