@@ -14,7 +14,7 @@ void apply_page_settings(DEVMODEW& mode, const PageSettings& settings);
 
 // Receipts through the Windows print spooler and GDI: the device mode the
 // driver gives, changed only in paper size, width and length, and the bitmap
-// copied one bitmap pixel to one device pixel.
+// stretched across the paper's width at the printer's resolution.
 class WinspoolPrintDevice final : public PrintDevice {
  public:
   WinspoolPrintDevice() = default;
