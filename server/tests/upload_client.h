@@ -8,8 +8,10 @@ namespace tolvane::testing {
 
 inline Envelope post_file(const ServerProcess& server, const std::string& path, const std::string& content,
                           const std::string& filename, const std::string& token,
-                          const std::string& content_type = "application/octet-stream") {
+                          const std::string& content_type = "application/octet-stream",
+                          const httplib::MultipartFormDataItems& extra = {}) {
   httplib::MultipartFormDataItems items = {{"file", content, filename, content_type}};
+  items.insert(items.end(), extra.begin(), extra.end());
   httplib::Headers headers;
   if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
   auto result = server.http().Post(path.c_str(), headers, items);

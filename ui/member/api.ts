@@ -10,10 +10,16 @@ import type {
   GradeDetail,
   GradeForm,
   GradeRef,
+  HeldCard,
   ImportResult,
   Member,
   MemberFormRecord,
   MemberListQuery,
+  NoteForm,
+  PointsAdjustment,
+  PointsPage,
+  ProfileCoupon,
+  ServiceNote,
 } from './types';
 
 export const fetchMembers = (query: MemberListQuery) => post<PageData<Member>>('/api/store/member/list', query);
@@ -57,3 +63,26 @@ export async function downloadImportTemplate(): Promise<Blob> {
   if (response.status < 200 || response.status > 299) throw new Error(TEMPLATE_FAILED);
   return response.blob();
 }
+
+// The member profile.
+export const fetchMemberQrcode = (id: number) => post<string>('/api/store/member/qrcode', { id });
+export function uploadMemberAvatar(id: number, file: File) {
+  const form = new FormData();
+  form.append('file', file, file.name);
+  form.append('id', String(id));
+  return postForm<string>('/api/store/member/avatar', form);
+}
+export const fetchHeldCards = (memberId: number, consume?: 1) =>
+  post<HeldCard[]>('/api/store/member/card/list', consume ? { member_id: memberId, consume } : { member_id: memberId });
+export const fetchNotes = (query: { page: number; pageSize: number; member_id: number }) =>
+  post<PageData<ServiceNote>>('/api/store/member/note/list', query);
+export const saveNote = (form: NoteForm) => post<null>('/api/store/member/note/form', form);
+export const destroyNote = (id: number) => post<null>('/api/store/member/note/destroy', { id });
+export const fetchPointsRecords = (query: { page: number; pageSize: number; member_id: number; date: string[] }) =>
+  post<PointsPage>('/api/store/member/integral-record', query);
+export const adjustPoints = (body: PointsAdjustment) => post<null>('/api/store/member/adjust-integral', body);
+export const revokePoints = (recordId: number) => post<null>('/api/store/member/revoke-integral', { record_id: recordId });
+export const fetchMemberCoupons = (query: { page: number; pageSize: number; member_id: number }) =>
+  post<PageData<ProfileCoupon>>('/api/store/marketing/coupon/records', query);
+export const exchangePoints = (memberId: number, productId: number, number: number) =>
+  post<null>('/api/store/deal/exchangeIntegral', { member: { id: memberId }, number, product_id: productId });

@@ -149,3 +149,81 @@ export interface CardListQuery {
   keywords?: string;
   total?: number;
 }
+
+// A card the member holds, as the member's card list answers it.
+export interface HeldCardItem {
+  product?: { id?: number; name?: string; [key: string]: unknown };
+  product_id?: number;
+  current_number: number;
+  number_type?: number;
+  cost_price?: string | number;
+}
+
+export interface HeldCard {
+  id: number | string;
+  name: string;
+  type: number;
+  type_name: string;
+  products?: HeldCardItem[];
+  current_number?: number;
+  origin_number?: number;
+  surplus?: string;
+  finished?: number;
+  valid?: number;
+  valid_type?: number;
+  valid_time?: string;
+  valid_type_name?: string;
+}
+
+export interface PointsRecord {
+  id: number;
+  type_name: string;
+  change: number;
+  created_at: string;
+  remark: string;
+  can_revoke: boolean | number;
+}
+
+export interface PointsPage {
+  list: PointsRecord[];
+  total: number;
+  earned_total: number;
+  deducted_total: number;
+}
+
+export interface ServiceNote {
+  id: number;
+  member_id: number;
+  contents: string;
+  images: string[];
+  created_at: string;
+  operator?: { id?: number; name?: string } | null;
+}
+
+export interface NoteForm {
+  id?: number;
+  member_id: number;
+  images: string[];
+  contents: string;
+}
+
+export interface ProfileCoupon {
+  id: number;
+  coupon_name?: string;
+  coupon_type: number;
+  coupon_value?: string | number;
+  coupon_threshold?: string;
+  coupon_scope?: string;
+  status: number;
+  is_expired?: boolean | number;
+  received_at?: string;
+  expire_at?: string | null;
+  used_at?: string | null;
+}
+
+export interface PointsAdjustment {
+  member_id: number;
+  type: 'add' | 'deduct';
+  amount: number;
+  remark: string;
+}

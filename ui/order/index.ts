@@ -1,4 +1,4 @@
 // What other parts of the program use of orders.
-export { fetchOrderDetail } from './api';
+export { destroyOrder, fetchOrderDetail, fetchOrders } from './api';
 export { default as OrderDetail } from './components/OrderDetail.vue';
-export type { OrderRecord } from './types';
+export type { OrderListRow, OrderRecord } from './types';

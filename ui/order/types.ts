@@ -24,4 +24,6 @@ export interface OrderListQuery {
   created_at: string[];
   page: number;
   pageSize: number;
+  // One member's orders (the member profile).
+  member_id?: number;
 }

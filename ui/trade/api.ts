@@ -19,3 +19,4 @@ export interface CommissionAnswerEntry {
 }
 export const calcCommission = (body: Record<string, unknown>) => post<unknown>('/api/store/commission/calc', body);
 export const calcCardCommission = (body: Record<string, unknown>) => post<unknown>('/api/store/commission/openCard', body);
+export const dealUseCard = (body: DealRequest) => post<DealResult>('/api/store/deal/useCard', body);

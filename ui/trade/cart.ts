@@ -5,7 +5,7 @@ import type { CartLine } from './types';
 
 export const MAX_QUANTITY = 999;
 
-function uuid(): string {
+export function uuid(): string {
   if (typeof crypto !== 'undefined' && typeof crypto.randomUUID === 'function') return crypto.randomUUID();
   return 'xxxxxxxx-xxxx-4xxx-yxxx-xxxxxxxxxxxx'.replace(/[xy]/g, (c) => {
     const r = (Math.random() * 16) | 0;
@@ -29,8 +29,10 @@ export function lineFromProduct(p: Product): CartLine {
   };
 }
 
-// Goods with stock cap the quantity at the stock; everything else at 999.
+// Goods with stock cap the quantity at the stock; a card item at its uses
+// left (at least 1) unless unlimited; everything else at 999.
 export function maxQuantity(line: CartLine): number {
+  if (line.uses_left !== undefined) return line.number_type === 2 ? MAX_QUANTITY : Math.max(1, line.uses_left);
   return line.type === 1 && line.stock > 0 ? line.stock : MAX_QUANTITY;
 }
 

@@ -31,6 +31,12 @@ export interface CartLine {
   number: number;
   total: number;
   staffs?: StaffAssignment[];
+  // A line redeemed from a held card: the card, the item's value on it,
+  // and the uses left that bound the quantity (number_type 2: unlimited).
+  card_id?: number | string;
+  card_cost_price?: number;
+  uses_left?: number;
+  number_type?: number;
 }
 
 export interface UsableCoupon {

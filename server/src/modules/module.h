@@ -38,6 +38,7 @@ void register_card_sale(http::Router& router, Services& services);
 void register_coupon(http::Router& router, Services& services);
 void register_staff(http::Router& router, Services& services);
 void register_commission(http::Router& router, Services& services);
+void register_member_profile(http::Router& router, Services& services);
 
 void register_all_modules(http::Router& router, Services& services);
 

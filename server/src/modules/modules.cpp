@@ -22,6 +22,7 @@ void register_all_modules(http::Router& router, Services& services) {
   register_coupon(router, services);
   register_staff(router, services);
   register_commission(router, services);
+  register_member_profile(router, services);
   register_updates(router, services);
 }
 

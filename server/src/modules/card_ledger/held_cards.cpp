@@ -3,6 +3,7 @@
 #include <map>
 
 #include "core/clock.h"
+#include "core/money.h"
 #include "modules/card/card_template.h"
 
 namespace tolvane::card_ledger {
@@ -23,6 +24,30 @@ std::expected<void, std::string> log(db::Database& tx, std::int64_t card, std::o
       {card, maybe(item), store_id, user_id, order_id, kind, amount, after, now_ms});
   if (!r) return std::unexpected(r.error());
   return {};
+}
+
+// The product as the counter's item grid shows it.
+nlohmann::json product_of(const db::Row& i) {
+  nlohmann::json images = nlohmann::json::parse(i.is_null("images") ? "[]" : i.text("images"), nullptr, false);
+  return {{"id", i.integer("product_id")},
+          {"name", i.text("name")},
+          {"price", core::format_yuan(i.is_null("price") ? 0 : i.integer("price"))},
+          {"type", i.is_null("product_type") ? 2 : i.integer("product_type")},
+          {"stock", i.is_null("stock") ? 0 : i.integer("stock")},
+          {"images", images.is_array() ? images : nlohmann::json::array()}};
+}
+
+// One use's share of the paid price: per counted use on kinds 1 and 4, per
+// unit of the shared count times the service's deduction on kind 2;
+// unlimited services have no share.
+void set_cost_prices(nlohmann::json& services, int type, std::int64_t paid, std::int64_t uses) {
+  for (nlohmann::json& s : services) {
+    std::int64_t share = 0;
+    bool unlimited = s["number_type"].get<std::int64_t>() == card::kUnlimited;
+    if (uses > 0 && !unlimited)
+      share = paid * (type == card::kSharedCount ? s["origin_number"].get<std::int64_t>() : 1) / uses;
+    s["cost_price"] = core::format_yuan(share);
+  }
 }
 
 }  // namespace
@@ -126,27 +151,35 @@ std::expected<std::expected<std::vector<ReversedCard>, std::string>, std::string
 }
 
 std::expected<nlohmann::json, std::string> held_card_list(db::Database& db, std::int64_t member_id,
-                                                          const std::string& today) {
+                                                          const std::string& today, bool counter) {
+  // The paid price of the card's sale, spread over its uses, is what one
+  // use is worth (commissions are counted on it).
   auto cards = db.query(
-      "SELECT id, card_id, type, name, origin_number, current_number, valid_type, valid_from, valid_until, "
-      "created_at FROM held_cards WHERE member_id = ? AND status = 0 AND type <> 3 ORDER BY id DESC",
+      "SELECT c.id, c.card_id, c.type, c.name, c.origin_number, c.current_number, c.valid_type, c.valid_from, "
+      "c.valid_until, c.created_at, COALESCE(l.total_price, 0) AS paid FROM held_cards c "
+      "LEFT JOIN order_card_lines l ON l.order_id = c.order_id AND l.card_id = c.card_id "
+      "WHERE c.member_id = ? AND c.status = 0 AND c.type <> 3 ORDER BY c.id DESC",
       {member_id});
   if (!cards) return std::unexpected(cards.error());
   auto items = db.query(
-      "SELECT i.id, i.held_card_id, i.product_id, i.name, i.number_type, i.origin_number, i.current_number "
+      "SELECT i.id, i.held_card_id, i.product_id, i.name, i.number_type, i.origin_number, i.current_number, "
+      "p.price, p.type AS product_type, p.images, p.stock "
       "FROM held_card_items i JOIN held_cards c ON c.id = i.held_card_id "
+      "LEFT JOIN products p ON p.id = i.product_id "
       "WHERE c.member_id = ? AND c.status = 0 AND c.type <> 3 ORDER BY i.held_card_id, i.sort",
       {member_id});
   if (!items) return std::unexpected(items.error());
   std::map<std::int64_t, nlohmann::json> by_card;
   std::map<std::int64_t, bool> any_left;
+  std::map<std::int64_t, std::int64_t> counted_uses;
   for (const db::Row& i : *items) {
     std::int64_t card = i.integer("held_card_id");
     bool unlimited = i.integer("number_type") == card::kUnlimited;
     if (unlimited || i.integer("current_number") > 0) any_left[card] = true;
+    if (!unlimited) counted_uses[card] += i.integer("origin_number");
     by_card[card].push_back({{"id", i.integer("id")},
                              {"product_id", i.integer("product_id")},
-                             {"product", {{"id", i.integer("product_id")}, {"name", i.text("name")}}},
+                             {"product", product_of(i)},
                              {"number_type", i.integer("number_type")},
                              {"origin_number", i.integer("origin_number")},
                              {"current_number", i.integer("current_number")}});
@@ -158,13 +191,18 @@ std::expected<nlohmann::json, std::string> held_card_list(db::Database& db, std:
     bool finished = type == card::kSharedCount ? c.integer("current_number") <= 0 : !any_left[id];
     bool forever = c.integer("valid_type") == card::kValidForever;
     bool valid = forever || (c.text("valid_from") <= today && today <= c.text("valid_until"));
+    // The counter offers only what can be redeemed now.
+    if (counter && (finished || !valid)) continue;
+    nlohmann::json services = by_card.contains(id) ? by_card[id] : nlohmann::json::array();
+    set_cost_prices(services, type, c.integer("paid"),
+                    type == card::kSharedCount ? c.integer("origin_number") : counted_uses[id]);
     list.push_back(
         {{"id", id},
          {"card_id", c.is_null("card_id") ? nlohmann::json() : nlohmann::json(c.integer("card_id"))},
          {"name", c.text("name")},
          {"type", type},
          {"type_name", card::kind_name(type)},
-         {"products", by_card.contains(id) ? by_card[id] : nlohmann::json::array()},
+         {"products", std::move(services)},
          {"origin_number", c.integer("origin_number")},
          {"current_number", c.integer("current_number")},
          {"finished", finished ? 1 : 0},
@@ -172,6 +210,9 @@ std::expected<nlohmann::json, std::string> held_card_list(db::Database& db, std:
          {"valid_type", c.integer("valid_type")},
          {"valid_from", c.text("valid_from")},
          {"valid_time", forever ? "" : c.text("valid_until")},
+         {"valid_type_name", forever ? std::string("永久有效") : c.text("valid_until") + " 到期"},
+         {"surplus", type == card::kSharedCount ? "余 " + std::to_string(c.integer("current_number")) + " 次"
+                                                 : std::string()},
          {"created_at", core::format_time(c.integer("created_at"))}});
   }
   // Uses brought in by the member import hold no card of their own; they
@@ -181,7 +222,8 @@ std::expected<nlohmann::json, std::string> held_card_list(db::Database& db, std:
       "JOIN products p ON p.id = c.product_id WHERE c.member_id = ? ORDER BY c.id",
       {member_id});
   if (!imported) return std::unexpected(imported.error());
-  if (!imported->empty()) {
+  // Imported uses hold no card to take them from; the counter redeems held cards only.
+  if (!imported->empty() && !counter) {
     nlohmann::json items = nlohmann::json::array();
     bool left = false;
     for (const db::Row& i : *imported) {

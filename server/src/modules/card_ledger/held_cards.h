@@ -58,9 +58,10 @@ std::expected<std::expected<std::vector<ReversedCard>, std::string>, std::string
 
 // The member's held cards as the profile and the counter read them, newest
 // first; refunded cards and stored-value cards (their money is the balance)
-// are left out. `today` is "YYYY-MM-DD".
+// are left out. `today` is "YYYY-MM-DD". For the redemption counter
+// (`counter`) only cards that can be used now: held, valid and not used up.
 std::expected<nlohmann::json, std::string> held_card_list(db::Database& db, std::int64_t member_id,
-                                                          const std::string& today);
+                                                          const std::string& today, bool counter = false);
 
 // "YYYY-MM-DD" of the local day `days_after` days after that of `unix_ms`.
 std::string local_day(std::int64_t unix_ms, std::int64_t days_after = 0);

@@ -37,12 +37,13 @@ http::ApiResult apply_card(Services& services, http::RequestContext& ctx) {
 http::ApiResult held_cards(Services& services, http::RequestContext& ctx) {
   http::Fields f = ctx.body();
   std::int64_t member_id = f.integer("member_id");
+  bool counter = f.optional_integer("consume").value_or(0) == 1;
   if (auto e = f.error()) return std::unexpected(*e);
   auto member = services.db.query_one("SELECT id FROM members WHERE id = ? AND brand_id = ?",
                                       {member_id, ctx.caller().brand_id});
   if (!member) return http::internal_error(member.error());
   if (!*member) return http::not_found("会员不存在");
-  auto list = card_ledger::held_card_list(services.db, member_id, card_ledger::local_day(core::now_ms()));
+  auto list = card_ledger::held_card_list(services.db, member_id, card_ledger::local_day(core::now_ms()), counter);
   if (!list) return http::internal_error(list.error());
   return *list;
 }

@@ -58,3 +58,10 @@ std::expected<void, std::string> set_grade(db::Database& tx, std::int64_t member
                                            std::optional<std::int64_t> grade_id);
 
 }  // namespace tolvane::member
+
+namespace tolvane::member {
+
+// The member's picture, changed from the profile.
+std::expected<void, std::string> set_avatar(db::Database& db, std::int64_t member_id, const std::string& avatar);
+
+}  // namespace tolvane::member

@@ -72,6 +72,7 @@ http::ApiResult order_list(db::Database& db, http::RequestContext& ctx) {
   paging.size = std::min(paging.size, kMaxPageSize);
   std::string search_type = f.optional_text("searchType", "order_no");
   std::string words(core::trim(f.optional_text("words")));
+  std::optional<std::int64_t> member_id = f.optional_integer("member_id");
   if (auto e = f.error()) return std::unexpected(*e);
   auto column = search_column(search_type);
   if (!column) return http::bad_request("搜索类型错误");
@@ -79,6 +80,11 @@ http::ApiResult order_list(db::Database& db, http::RequestContext& ctx) {
 
   std::string where = " WHERE store_id = ? AND deleted_at IS NULL";
   db::Params params{ctx.caller().store_id};
+  // One member's orders, for his profile.
+  if (member_id && *member_id > 0) {
+    where += " AND orders.member_id = ?";
+    params.emplace_back(*member_id);
+  }
   if (const auto& range = ctx.json().value("created_at", nlohmann::json());
       !range.is_null() && !(range.is_array() && range.empty())) {
     auto from = range.is_array() && range.size() == 2 ? day_start_ms(range[0], 0) : std::nullopt;

@@ -9,6 +9,7 @@
 #include "core/log.h"
 #include "modules/module.h"
 #include "modules/upload/image_kind.h"
+#include "modules/upload/stored_upload.h"
 
 namespace tolvane::modules {
 
@@ -51,7 +52,15 @@ bool write_file(const std::filesystem::path& target, const std::string& content)
   return !ec;
 }
 
-http::ApiResult upload(const Services& services, http::RequestContext& ctx) {
+}  // namespace
+
+}  // namespace tolvane::modules
+
+namespace tolvane::upload {
+
+std::expected<std::string, http::ApiError> store_upload(const modules::Services& services,
+                                                        http::RequestContext& ctx) {
+  using namespace tolvane::modules;
   std::optional<http::UploadedFile> file = ctx.file("file");
   if (!file) return http::bad_request("请选择要上传的文件");
   if (file->content.empty()) return http::bad_request("上传的文件是空的");
@@ -74,6 +83,18 @@ http::ApiResult upload(const Services& services, http::RequestContext& ctx) {
     return http::fail(http::kInternal, "文件保存失败，请稍后重试");
   }
   return fmt::format("{}{}/{}", kServedPrefix, store, name);
+}
+
+}  // namespace tolvane::upload
+
+namespace tolvane::modules {
+
+namespace {
+
+http::ApiResult upload(const Services& services, http::RequestContext& ctx) {
+  auto stored = upload::store_upload(services, ctx);
+  if (!stored) return std::unexpected(stored.error());
+  return *stored;
 }
 
 // "/uploads/<store>/<32 hex>.<ext>" and nothing else: no other names exist,
