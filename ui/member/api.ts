@@ -18,7 +18,6 @@ import type {
   NoteForm,
   PointsAdjustment,
   PointsPage,
-  ProfileCoupon,
   ServiceNote,
 } from './types';
 
@@ -82,7 +81,5 @@ export const fetchPointsRecords = (query: { page: number; pageSize: number; memb
   post<PointsPage>('/api/store/member/integral-record', query);
 export const adjustPoints = (body: PointsAdjustment) => post<null>('/api/store/member/adjust-integral', body);
 export const revokePoints = (recordId: number) => post<null>('/api/store/member/revoke-integral', { record_id: recordId });
-export const fetchMemberCoupons = (query: { page: number; pageSize: number; member_id: number }) =>
-  post<PageData<ProfileCoupon>>('/api/store/marketing/coupon/records', query);
 export const exchangePoints = (memberId: number, productId: number, number: number) =>
   post<null>('/api/store/deal/exchangeIntegral', { member: { id: memberId }, number, product_id: productId });
