@@ -99,3 +99,6 @@ export function useCardFields(card: CurrentCard, cart: CartLine[], changeGive: n
     change_give: changeGive ?? 0,
   };
 }
+
+// "余额支付" among the store's payment types.
+export const BALANCE_PAYMENT_ID = 3;
