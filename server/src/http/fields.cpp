@@ -54,21 +54,25 @@ std::string Fields::optional_text(std::string_view name, std::string fallback) {
   return value->get<std::string>();
 }
 
+std::optional<std::int64_t> whole_number(const nlohmann::json& value) {
+  // An unsigned number past the signed range would wrap to a negative id.
+  if (value.is_number_unsigned() && value.get<std::uint64_t>() > std::numeric_limits<std::int64_t>::max()) {
+    return std::nullopt;
+  }
+  if (value.is_number_integer()) return value.get<std::int64_t>();
+  if (value.is_number_float()) {
+    double d = value.get<double>();
+    if (std::isfinite(d) && std::trunc(d) == d && std::fabs(d) < 9e15) return static_cast<std::int64_t>(d);
+  }
+  return std::nullopt;
+}
+
 std::optional<std::int64_t> Fields::optional_integer(std::string_view name) {
   const nlohmann::json* value = find(name);
   if (!value) return std::nullopt;
-  // An unsigned number past the signed range would wrap to a negative id.
-  if (value->is_number_unsigned() && value->get<std::uint64_t>() > std::numeric_limits<std::int64_t>::max()) {
-    wrong_type(name, "整数");
-    return std::nullopt;
-  }
-  if (value->is_number_integer()) return value->get<std::int64_t>();
-  if (value->is_number_float()) {
-    double d = value->get<double>();
-    if (std::isfinite(d) && std::trunc(d) == d && std::fabs(d) < 9e15) return static_cast<std::int64_t>(d);
-  }
-  wrong_type(name, "整数");
-  return std::nullopt;
+  auto number = whole_number(*value);
+  if (!number) wrong_type(name, "整数");
+  return number;
 }
 
 std::int64_t Fields::integer(std::string_view name) {

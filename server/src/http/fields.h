@@ -18,6 +18,12 @@
 
 namespace tolvane::http {
 
+// A JSON whole number: an integer within the signed 64-bit range, or a
+// float without fraction within ±9e15 (where doubles are still exact).
+// Anything else, NaN and values past the range included, gives nothing:
+// converting those would wrap or be undefined.
+std::optional<std::int64_t> whole_number(const nlohmann::json& value);
+
 class Fields {
  public:
   explicit Fields(const nlohmann::json& object) : object_(object) {}

@@ -1,5 +1,6 @@
 #include "modules/deal/deal_request.h"
 
+#include "http/fields.h"
 #include "modules/product/money_field.h"
 
 namespace tolvane::deal {
@@ -11,11 +12,7 @@ constexpr std::int64_t kMaxNumber = 99999;
 constexpr std::size_t kMaxRemark = 150;
 
 std::optional<std::int64_t> whole_number(const nlohmann::json& v) {
-  if (v.is_number_integer()) return v.get<std::int64_t>();
-  if (v.is_number_float()) {
-    double d = v.get<double>();
-    if (d == static_cast<double>(static_cast<std::int64_t>(d))) return static_cast<std::int64_t>(d);
-  }
+  if (v.is_number()) return http::whole_number(v);
   if (v.is_string()) {
     const std::string& s = v.get_ref<const std::string&>();
     if (s.empty() || s.size() > 15) return std::nullopt;

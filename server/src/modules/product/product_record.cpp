@@ -7,6 +7,7 @@
 #include "core/clock.h"
 #include "core/mobile.h"
 #include "core/money.h"
+#include "http/fields.h"
 #include "modules/member/text_rules.h"
 #include "modules/product/money_field.h"
 
@@ -50,13 +51,10 @@ std::expected<void, http::ApiError> read_whole(const nlohmann::json& body, const
   std::optional<std::int64_t> value;
   if (it->is_null() || (it->is_string() && core::trim(it->get<std::string>()).empty())) {
     value = 0;
-  } else if (it->is_number_integer()) {
-    value = it->get<std::int64_t>();
+  } else if (it->is_number()) {
+    value = http::whole_number(*it);
   } else if (it->is_boolean()) {
     value = it->get<bool>() ? 1 : 0;
-  } else if (it->is_number_float() &&
-             it->get<double>() == static_cast<double>(static_cast<std::int64_t>(it->get<double>()))) {
-    value = static_cast<std::int64_t>(it->get<double>());
   } else if (it->is_string()) {
     std::string_view text = core::trim(it->get<std::string>());
     std::int64_t parsed = 0;
