@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <utility>
 
 #include "core/log.h"
 
@@ -138,13 +139,51 @@ bool Reception::run() {
   epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, listen_fd_, &event);
   event.data.fd = wake_fd_;
   epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, wake_fd_, &event);
-  for (std::size_t i = 0; i < options_.workers; ++i) workers_.emplace_back([this] { work(); });
+  next_sweep_ = Clock::now() + kSweepInterval;
+  // The calling thread is one of the workers.
+  for (std::size_t i = 1; i < options_.workers; ++i) workers_.emplace_back([this] { serve(); });
+  serve();
+  for (std::thread& worker : workers_) worker.join();
+  workers_.clear();
+  jobs_.clear();
+  for (auto& [fd, conn] : connections_) ::close(fd);
+  connections_.clear();
+  return true;
+}
 
+void Reception::serve() {
+  for (;;) {
+    std::optional<Job> job;
+    bool led = false;
+    {
+      std::unique_lock lock(jobs_mutex_);
+      ++waiting_;
+      jobs_ready_.wait(lock, [this] { return stopping_ || !leading_ || !jobs_.empty(); });
+      --waiting_;
+      if (stopping_) return;
+      if (!leading_) {
+        leading_ = led = true;
+        lock.unlock();
+        job = lead();
+        lock.lock();
+        leading_ = false;
+      } else {
+        job = std::move(jobs_.front());
+        jobs_.pop_front();
+      }
+    }
+    // Another thread takes the sockets while this one answers.
+    if (led) jobs_ready_.notify_one();
+    if (job) answer(*job);
+  }
+}
+
+std::optional<Reception::Job> Reception::lead() {
   std::array<epoll_event, 256> events{};
-  Clock::time_point next_sweep = Clock::now() + kSweepInterval;
   while (!stopping_) {
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(next_sweep_ - Clock::now()).count();
     int count = epoll_wait(epoll_fd_, events.data(), static_cast<int>(events.size()),
-                           static_cast<int>(kSweepInterval.count()));
+                           static_cast<int>(std::max<std::int64_t>(wait, 0)));
     for (int i = 0; i < count; ++i) {
       int fd = events[static_cast<std::size_t>(i)].data.fd;
       std::uint32_t flags = events[static_cast<std::size_t>(i)].events;
@@ -164,22 +203,13 @@ bool Reception::run() {
       }
     }
     Clock::time_point now = Clock::now();
-    if (now >= next_sweep) {
+    if (now >= next_sweep_) {
       sweep(now);
-      next_sweep = now + kSweepInterval;
+      next_sweep_ = now + kSweepInterval;
     }
+    if (kept_) return std::exchange(kept_, std::nullopt);
   }
-
-  {
-    std::lock_guard lock(jobs_mutex_);
-    jobs_.clear();
-  }
-  jobs_ready_.notify_all();
-  for (std::thread& worker : workers_) worker.join();
-  workers_.clear();
-  for (auto& [fd, conn] : connections_) ::close(fd);
-  connections_.clear();
-  return true;
+  return std::nullopt;
 }
 
 void Reception::stop() {
@@ -294,11 +324,7 @@ void Reception::advance(Connection& conn) {
       conn.continue_sent = conn.body_phase = false;
       conn.state = Connection::State::kProcessing;
       watch(conn, 0);
-      {
-        std::lock_guard lock(jobs_mutex_);
-        jobs_.push_back(std::move(job));
-      }
-      jobs_ready_.notify_one();
+      hand_on(std::move(job));
       return;
     }
     case RequestFramer::State::kTooLarge:
@@ -381,35 +407,40 @@ void Reception::close_connection(int fd) {
   connections_.erase(fd);
 }
 
-void Reception::work() {
-  for (;;) {
-    Job job;
-    {
-      std::unique_lock lock(jobs_mutex_);
-      jobs_ready_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-      if (stopping_) return;
-      job = std::move(jobs_.front());
-      jobs_.pop_front();
+void Reception::hand_on(Job job) {
+  {
+    std::lock_guard lock(jobs_mutex_);
+    // The leader keeps the first request for itself when a thread waits to
+    // take the sockets over and another stays free for the next request;
+    // otherwise it queues it and goes on reading.
+    if (!kept_ && jobs_.empty() && waiting_ >= 2) {
+      kept_ = std::move(job);
+      return;
     }
-    Answer answer;
-    try {
-      answer = handler_.handle(job.request, job.peer);
-    } catch (const std::exception& error) {
-      core::log_line("error", std::string("request failed: ") + error.what());
-      answer = Answer{{}, true};
-    }
-    // Most answers fit the socket's buffer: send them from here and let the
-    // reception thread only finish what a slow reader leaves.
-    ssize_t sent = send_some(job.fd, answer.bytes);
-    Finished finished{job.fd, job.id, {}, answer.close || sent < 0};
-    if (sent >= 0) finished.rest = answer.bytes.substr(static_cast<std::size_t>(sent));
-    {
-      std::lock_guard lock(finished_mutex_);
-      finished_.push_back(std::move(finished));
-    }
-    std::uint64_t one = 1;
-    (void)::write(wake_fd_, &one, sizeof one);
+    jobs_.push_back(std::move(job));
   }
+  jobs_ready_.notify_one();
+}
+
+void Reception::answer(Job& job) {
+  Answer answer;
+  try {
+    answer = handler_.handle(job.request, job.peer);
+  } catch (const std::exception& error) {
+    core::log_line("error", std::string("request failed: ") + error.what());
+    answer = Answer{{}, true};
+  }
+  // Most answers fit the socket's buffer: send them from here and let the
+  // leader only finish what a slow reader leaves.
+  ssize_t sent = send_some(job.fd, answer.bytes);
+  Finished finished{job.fd, job.id, {}, answer.close || sent < 0};
+  if (sent >= 0) finished.rest = answer.bytes.substr(static_cast<std::size_t>(sent));
+  {
+    std::lock_guard lock(finished_mutex_);
+    finished_.push_back(std::move(finished));
+  }
+  std::uint64_t one = 1;
+  (void)::write(wake_fd_, &one, sizeof one);
 }
 
 }  // namespace tolvane::http

@@ -1,8 +1,10 @@
 #pragma once
-// The service's connection handling. One thread owns every socket and reads
-// requests without blocking; only a complete request goes to a worker, so a
-// slow, idle or silent client costs a buffer and a table entry, never a
-// worker. Each phase has a deadline: a request's header block, its body, an
+// The service's connection handling. One thread at a time (the leader) owns
+// every socket and reads requests without blocking; only a complete request
+// is answered, so a slow, idle or silent client costs a buffer and a table
+// entry, never a thread. The leader answers a request it completed itself
+// after passing the sockets to a waiting thread, so a lone request crosses
+// no thread on its way in. Each phase has a deadline: a request's header block, its body, an
 // idle keep-alive connection and a pending answer. See server/CONNECTIONS.md.
 #include <atomic>
 #include <chrono>
@@ -13,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -77,6 +80,12 @@ class Reception {
     bool close;
   };
   using Clock = std::chrono::steady_clock;
+  struct Job {
+    int fd;
+    std::uint64_t id;
+    std::string request;
+    Peer peer;
+  };
 
   void accept_all();
   void on_readable(Connection& conn);
@@ -89,7 +98,10 @@ class Reception {
   void close_connection(int fd);
   void watch(Connection& conn, std::uint32_t events) const;
   bool evict_idle();
-  void work();
+  void hand_on(Job job);
+  void serve();
+  std::optional<Job> lead();
+  void answer(Job& job);
 
   ReceptionOptions options_;
   ReceptionHandler handler_;
@@ -98,17 +110,16 @@ class Reception {
   int listen_fd_ = -1;
   std::atomic<bool> stopping_{false};
   std::uint64_t next_id_ = 1;
+  // Owned by the leader.
   std::unordered_map<int, std::unique_ptr<Connection>> connections_;
+  Clock::time_point next_sweep_;
+  std::optional<Job> kept_;
 
-  struct Job {
-    int fd;
-    std::uint64_t id;
-    std::string request;
-    Peer peer;
-  };
   std::mutex jobs_mutex_;
   std::condition_variable jobs_ready_;
   std::deque<Job> jobs_;
+  bool leading_ = false;     // a thread owns the sockets
+  std::size_t waiting_ = 0;  // threads waiting to lead or to answer
   std::mutex finished_mutex_;
   std::vector<Finished> finished_;
   std::vector<std::thread> workers_;
