@@ -2,12 +2,14 @@
 // one works on the other, and sales spread over both never spend more than
 // the member's balance. Runs on SQLite (one file, two processes) and in the
 // PostgreSQL run of the suite.
-#include "deal_fixture.h"
+#include <thread>
+
+#include "card_sale_fixture.h"
 
 namespace tolvane::testing {
 namespace {
 
-class SeveralInstances : public DealFixture {
+class SeveralInstances : public CardSaleFixture {
  protected:
   ServerProcess second{{.db = dir.path() / "store.db", .demo = false}};
 
@@ -45,6 +47,27 @@ TEST_F(SeveralInstances, SixteenCommitsOverTwoInstancesSpendOnlyWhatTheBalanceAf
   EXPECT_EQ(member_value("balance"), 1000);
   EXPECT_EQ(count("orders"), 3);
   EXPECT_EQ(db.integer("SELECT SUM(amount) FROM member_balance_logs WHERE kind = 'consume'"), -9000);
+}
+
+TEST_F(SeveralInstances, TheSameBookingKeySentToBothInstancesBooksOnce) {
+  // A counter that lost its answers sends the same top-up again and again,
+  // and the proxy hands the copies to either instance.
+  nlohmann::json body = top_up("100", "100");
+  body["booking_key"] = "checkout-two-instances-0001";
+  std::int64_t before = member_value("balance");
+  std::vector<Envelope> answers(8);
+  std::vector<std::thread> copies;
+  for (std::size_t i = 0; i < answers.size(); ++i)
+    copies.emplace_back([&, i] {
+      answers[i] = (i % 2 ? second : server).post("/api/store/deal/applyCard", body, token);
+    });
+  for (std::thread& t : copies) t.join();
+  for (const Envelope& a : answers) {
+    ASSERT_EQ(a.code, 0) << a.msg;
+    EXPECT_EQ(a.data["order_id"], answers[0].data["order_id"]);
+  }
+  EXPECT_EQ(count("orders"), 1);
+  EXPECT_EQ(member_value("balance"), before + 10000);
 }
 
 }  // namespace
