@@ -14,6 +14,7 @@ import { cardTests } from './cards.mjs';
 import { counterTests } from './counter.mjs';
 import { staffTests } from './staff.mjs';
 import { marketingTests } from './marketing.mjs';
+import { homeTests } from './home.mjs';
 
 const uiDir = fileURLToPath(new URL('..', import.meta.url));
 const args = parseArgs(process.argv.slice(2));
@@ -256,3 +257,4 @@ cardTests({ service: () => service, newPage, signIn, OWNER });
 counterTests({ service: () => service, newPage, signIn, OWNER, CASHIER });
 staffTests({ service: () => service, newPage, signIn, OWNER });
 marketingTests({ service: () => service, newPage, signIn, OWNER });
+homeTests({ service: () => service, newPage, signIn, OWNER });

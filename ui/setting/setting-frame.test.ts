@@ -13,7 +13,11 @@ let router: Router;
 beforeEach(() => {
   localStorage.clear();
   // The printer tab asks for its configuration when it first shows.
-  fakeService({ 'POST /api/store/setting/printer/config': () => ok({}) });
+  fakeService({
+    'POST /api/store/setting/printer/config': () => ok({}),
+    'POST /api/store/detail': () => ok({ name: '老店名', images: [] }),
+    'GET /api/common/industry': () => ok([]),
+  });
 });
 afterEach(() => {
   wrapper?.unmount();
@@ -42,10 +46,14 @@ async function settle() {
   await flushPromises();
 }
 
-const titles = () => [...document.querySelectorAll('.arco-tabs-tab')].map((t) => t.textContent?.trim());
-const activeTitle = () => document.querySelector('.arco-tabs-tab-active')?.textContent?.trim();
-const tabTitled = (title: string) =>
-  [...document.querySelectorAll('.arco-tabs-tab')].find((t) => t.textContent?.trim() === title) as HTMLElement;
+// The page's own tabs, not the sub-tabs inside one of them.
+const pageTabs = () => [...document.querySelectorAll('.arco-tabs-tab')].filter((t) => !t.closest('.store-subtabs'));
+const titles = () => pageTabs().map((t) => t.textContent?.trim());
+const activeTitle = () =>
+  pageTabs()
+    .find((t) => t.classList.contains('arco-tabs-tab-active'))
+    ?.textContent?.trim();
+const tabTitled = (title: string) => pageTabs().find((t) => t.textContent?.trim() === title) as HTMLElement;
 
 describe('settings page tabs', () => {
   const ALL = ['店铺信息', '分店管理', '打印设置', '短信管理', '预约设置', '业绩提成', '数据导入导出', '店铺余额'];
@@ -93,11 +101,14 @@ describe('settings page tabs', () => {
     expect(activeTitle()).toBe('打印设置');
   });
 
-  it('builds a tab when it first shows, switches with the query and keeps it afterwards', async () => {
+  it('builds a tab when it first shows, switches with the query and keeps it and its edits afterwards', async () => {
     await openSettings(['*'], false, '/setting?tab=store');
     expect(document.querySelector('.member-import')).toBeNull();
     expect(document.querySelector('.printer-form')).toBeNull();
-    expect(document.querySelector('.setting-building')).not.toBeNull();
+    const storeName = () => document.querySelector<HTMLInputElement>('input[placeholder="请输入店铺名称"]');
+    expect(storeName()?.value).toBe('老店名');
+    storeName()!.value = '改了没保存';
+    storeName()!.dispatchEvent(new Event('input'));
 
     await router.replace('/setting?tab=data');
     await settle();
@@ -110,5 +121,9 @@ describe('settings page tabs', () => {
     expect(activeTitle()).toBe('打印设置');
     expect(document.querySelector('.printer-form')).not.toBeNull();
     expect(document.querySelector('.member-import')).not.toBeNull();
+
+    await router.replace('/setting?tab=store');
+    await settle();
+    expect(storeName()?.value).toBe('改了没保存');
   });
 });

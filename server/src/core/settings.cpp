@@ -27,6 +27,7 @@ Settings Settings::from_environment() {
     long long megabytes = std::strtoll(quota, nullptr, 10);
     if (megabytes > 0) settings.upload_quota_bytes = megabytes * 1024 * 1024;
   }
+  read_text("TOLVANE_PAY_NOTIFY_SECRET", settings.pay_notify_secret);
   std::string origins;
   read_text("TOLVANE_CORS_ORIGINS", origins);
   std::stringstream list(origins);

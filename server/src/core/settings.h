@@ -27,6 +27,9 @@ struct Settings {
   std::string upload_dir;
   // TOLVANE_UPLOAD_QUOTA_MB: what one store's uploads may take in all (1 GB).
   std::int64_t upload_quota_bytes = std::int64_t{1024} * 1024 * 1024;
+  // TOLVANE_PAY_NOTIFY_SECRET: the key a payment provider signs its payment
+  // reports with; without it no report is believed.
+  std::string pay_notify_secret;
 
   static Settings from_environment();
 };

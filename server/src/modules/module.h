@@ -39,6 +39,12 @@ void register_coupon(http::Router& router, Services& services);
 void register_staff(http::Router& router, Services& services);
 void register_commission(http::Router& router, Services& services);
 void register_member_profile(http::Router& router, Services& services);
+void register_notice(http::Router& router, Services& services);
+void register_dashboard(http::Router& router, Services& services);
+void register_store_profile(http::Router& router, Services& services);
+void register_payment(http::Router& router, Services& services);
+void register_sms_account(http::Router& router, Services& services);
+void register_appointment(http::Router& router, Services& services);
 
 void register_all_modules(http::Router& router, Services& services);
 

@@ -24,6 +24,12 @@ void register_all_modules(http::Router& router, Services& services) {
   register_commission(router, services);
   register_member_profile(router, services);
   register_updates(router, services);
+  register_notice(router, services);
+  register_dashboard(router, services);
+  register_store_profile(router, services);
+  register_payment(router, services);
+  register_sms_account(router, services);
+  register_appointment(router, services);
 }
 
 }  // namespace tolvane::modules

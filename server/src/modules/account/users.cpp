@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/clock.h"
+#include "modules/printer/print_config.h"
 
 namespace tolvane::account {
 
@@ -29,7 +30,11 @@ http::ApiResult user_record(db::Database& db, const http::Caller& caller) {
       {"is_admin", r.integer("is_admin") != 0},
       {"is_brand_admin", r.integer("is_brand_admin") != 0},
       {"role", r.text("role")},
-      {"store", {{"id", r.integer("store_id")}, {"name", r.text("store_name")}}},
+      // The dashboard's banner draws the store's mall code from `qrcode`.
+      {"store",
+       {{"id", r.integer("store_id")},
+        {"name", r.text("store_name")},
+        {"qrcode", printer::store_qrcode(r.integer("store_id"))}}},
       {"brand", {{"id", r.integer("brand_id")}, {"name", r.text("brand_name")}}},
   };
 }

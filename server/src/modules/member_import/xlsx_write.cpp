@@ -2,26 +2,13 @@
 
 #include <fmt/format.h>
 
+#include "core/text_escape.h"
 #include "modules/member_import/xlsx.h"
 #include "modules/member_import/zip_archive.h"
 
 namespace tolvane::member_import {
 
 namespace {
-
-std::string escape(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '&': out += "&amp;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
 
 std::string column_name(std::size_t index) {
   std::string name;
@@ -48,14 +35,14 @@ std::expected<std::string, std::string> write_xlsx(const std::vector<std::vector
       const Cell& cell = rows[r][c];
       std::string ref = column_name(c) + std::to_string(r + 1);
       if (cell.numeric) {
-        sheet += fmt::format("<c r=\"{}\"><v>{}</v></c>", ref, escape(cell.text));
+        sheet += fmt::format("<c r=\"{}\"><v>{}</v></c>", ref, core::escape_markup(cell.text));
       } else if (shared_strings) {
         auto [it, added] = string_index.emplace(cell.text, strings.size());
         if (added) strings.push_back(cell.text);
         sheet += fmt::format("<c r=\"{}\" t=\"s\"><v>{}</v></c>", ref, it->second);
       } else {
         sheet += fmt::format("<c r=\"{}\" t=\"inlineStr\"><is><t xml:space=\"preserve\">{}</t></is></c>", ref,
-                             escape(cell.text));
+                             core::escape_markup(cell.text));
       }
     }
     sheet += "</row>";
@@ -84,7 +71,7 @@ std::expected<std::string, std::string> write_xlsx(const std::vector<std::vector
       "{}<workbook xmlns=\"{}\" xmlns:r=\"{}\"><sheets><sheet name=\"{}\" sheetId=\"1\" "
       "r:id=\"rId1\"/></sheets>"
       "</workbook>",
-      kXmlHead, kMain, kRel, escape(sheet_name));
+      kXmlHead, kMain, kRel, core::escape_markup(sheet_name));
   std::string workbook_rels = fmt::format(
       "{}<Relationships xmlns=\"{}\"><Relationship Id=\"rId1\" Type=\"{}/worksheet\" "
       "Target=\"worksheets/sheet1.xml\"/>{}</Relationships>",
@@ -102,7 +89,7 @@ std::expected<std::string, std::string> write_xlsx(const std::vector<std::vector
     std::string shared = fmt::format("{}<sst xmlns=\"{}\" count=\"{}\" uniqueCount=\"{}\">", kXmlHead, kMain,
                                      strings.size(), strings.size());
     for (const std::string& s : strings)
-      shared += fmt::format("<si><t xml:space=\"preserve\">{}</t></si>", escape(s));
+      shared += fmt::format("<si><t xml:space=\"preserve\">{}</t></si>", core::escape_markup(s));
     shared += "</sst>";
     entries.emplace_back("xl/sharedStrings.xml", std::move(shared));
   }
