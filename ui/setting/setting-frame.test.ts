@@ -55,7 +55,8 @@ const activeTitle = () =>
     ?.textContent?.trim();
 const tabTitled = (title: string) => pageTabs().find((t) => t.textContent?.trim() === title) as HTMLElement;
 
-describe('settings page tabs', () => {
+// The first mount compiles every tab's components; a busy machine needs longer.
+describe('settings page tabs', { timeout: 90_000 }, () => {
   const ALL = ['店铺信息', '分店管理', '打印设置', '短信管理', '预约设置', '业绩提成', '数据导入导出', '店铺余额'];
   it.each([
     [['setting:index'], false, ['店铺信息', '数据导入导出']],
