@@ -17,6 +17,8 @@ namespace {
 bool signature_holds(const std::string& secret, const std::string& message,
                      const std::string& hex_signature) {
   if (secret.empty() || hex_signature.size() != crypto_auth_hmacsha256_BYTES * 2) return false;
+  // Idempotent; the digest picks its implementation there.
+  if (sodium_init() < 0) return false;
   unsigned char expected[crypto_auth_hmacsha256_BYTES];
   crypto_auth_hmacsha256_state state;
   crypto_auth_hmacsha256_init(&state, reinterpret_cast<const unsigned char*>(secret.data()), secret.size());
