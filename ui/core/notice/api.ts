@@ -15,5 +15,7 @@ export interface Notice {
 export const fetchUnreadCount = () => get<{ count: number }>('/api/store/notification/unread');
 export const fetchNotices = (query: { page: number; pageSize: number; only_unread?: 1 }) =>
   get<PageData<Notice>>('/api/store/notification/list', query);
-export const markNoticeRead = (id: number) => post<null>('/api/store/notification/read', { id });
-export const markAllNoticesRead = () => post<null>('/api/store/notification/read', { all: 1 });
+// One notification by its id, or every one with `all`.
+const readNotices = (which: { id: number } | { all: 1 }) => post<null>('/api/store/notification/read', which);
+export const markNoticeRead = (id: number) => readNotices({ id });
+export const markAllNoticesRead = () => readNotices({ all: 1 });

@@ -1,0 +1,2 @@
+// What other parts of the program use of the counter: the member finder.
+export { default as MemberSelect } from './components/MemberSelect.vue';
