@@ -8,9 +8,9 @@
 
 #include <fmt/format.h>
 
-#include "db/sqlite_database.h"
 #include "modules/sms_account/sms_balance.h"
 #include "support/server_process.h"
+#include "support/test_database.h"
 
 namespace tolvane::testing {
 namespace {
@@ -135,13 +135,13 @@ TEST_F(StoreHomeTest, SendingBelowTheWarningLevelNotifiesOnce) {
       "INSERT INTO sms_settings (store_id, balance) VALUES ({}, {}) ON CONFLICT (store_id) DO UPDATE "
       "SET balance = excluded.balance",
       store_id, sms_account::kLowBalance + 1));
-  auto opened = db::SqliteDatabase::open((dir->path() / "store.db").string(), 1);
-  ASSERT_TRUE(opened) << opened.error();
+  std::unique_ptr<db::Database> opened = open_test_database(dir->path() / "store.db");
+  ASSERT_TRUE(opened);
   auto warnings = [] {
     return db->integer("SELECT COUNT(*) FROM notifications WHERE title = '短信余额不足'");
   };
   for (int sent = 0; sent < 3; ++sent)
-    ASSERT_TRUE((*opened)->transaction([&](db::Database& tx) -> std::expected<void, std::string> {
+    ASSERT_TRUE(opened->transaction([&](db::Database& tx) -> std::expected<void, std::string> {
       auto spent = sms_account::spend_one(tx, store_id, 1);
       if (!spent) return std::unexpected(spent.error());
       return {};
