@@ -121,7 +121,6 @@ const std::vector<RouteRight>& route_rights() {
       // The default payment page and the provider's signed payment reports.
       {"GET", "/pay", kPublic},
       {"POST", "/api/pay/notify", kPublic},
-      {"POST", "/api/store/staff/list", kSignedIn},
       {"POST", "/api/store/appointment/config/detail", kSignedIn},
       {"POST", "/api/store/appointment/config/form", "appointment:config"},
       {"POST", "/api/store/appointment/form", "appointment:form"},

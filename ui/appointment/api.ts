@@ -69,10 +69,6 @@ export interface AppointmentQuery {
   pageSize: number;
 }
 
-export interface Staff {
-  id: number;
-  name: string;
-}
 
 export const fetchAppointments = (query: AppointmentQuery) =>
   post<PageData<Appointment>>('/api/store/appointment/list', query);
@@ -86,4 +82,3 @@ export const destroyAppointment = (id: number) => post<null>('/api/store/appoint
 export const fetchAppointmentSettings = () => post<AppointmentSettings>('/api/store/appointment/config/detail');
 export const saveAppointmentSettings = (settings: AppointmentSettings) =>
   post<null>('/api/store/appointment/config/form', settings);
-export const fetchStaff = () => post<PageData<Staff>>('/api/store/staff/list', {});

@@ -117,7 +117,8 @@ std::expected<void, std::string> resolve_names(db::Database& tx, std::int64_t st
     f.product_name = (*product)->text("name");
   }
   if (f.staff_id > 0) {
-    auto staff = tx.query_one("SELECT name FROM users WHERE id = ? AND store_id = ?", {f.staff_id, store_id});
+    auto staff = tx.query_one("SELECT name FROM users WHERE id = ? AND store_id = ? AND status = 1",
+                              {f.staff_id, store_id});
     if (!staff) return std::unexpected(staff.error());
     if (!*staff) return refuse(refusal, http::kNotFound, "预约员工不存在");
     f.staff_name = (*staff)->text("name");
