@@ -23,7 +23,7 @@
 #include "db/migrations.h"
 #include "db/open_database.h"
 #include "http/http_server.h"
-#include "modules/account/demo_seed.h"
+#include "demo/demo_seed.h"
 #include "modules/module.h"
 
 using namespace tolvane;
@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
     core::log_line(
         "db", fmt::format("applied {} migration(s) to {}", *migrated, db::describe_target(options->db_path)));
   if (options->demo) {
-    auto seeded = account::seed_demo(**db, settings);
+    auto seeded = demo::seed_demo(**db, settings);
     if (!seeded) {
       core::log_line("error", fmt::format("demo data: {}", seeded.error()));
       return 1;

@@ -35,6 +35,7 @@ class CouponTest : public DealFixture {
   }
   // The lists start empty: without the demo's and the fixture's templates.
   void start_empty() const {
+    db.exec("DELETE FROM coupon_movements");
     db.exec("DELETE FROM member_coupons");
     db.exec("DELETE FROM coupon_template_items");
     db.exec("DELETE FROM coupon_templates");

@@ -92,7 +92,7 @@ TEST_F(DealCommit, PreviewPricesStoredDataAndCommitBooksEveryMovement) {
   EXPECT_EQ(member_value("total_consume_times"), 1);
   EXPECT_EQ(db.integer("SELECT COUNT(*) FROM member_balance_logs WHERE kind = 'consume' AND amount = -3000"),
             1);
-  EXPECT_EQ(count("member_integral_logs"), 2);
+  EXPECT_EQ(member_moves("member_integral_logs"), 2);
   EXPECT_EQ(db.integer(fmt::format("SELECT status FROM member_coupons WHERE id = {}", coupon)), 1);
   EXPECT_EQ(db.integer(fmt::format("SELECT order_id FROM member_coupons WHERE id = {}", coupon)), order_id);
   EXPECT_EQ(stock(goods), 3);
@@ -127,7 +127,7 @@ TEST_F(DealCommit, ARefusalHalfWayBooksNothing) {
   EXPECT_EQ(member_value("balance"), balance);
   EXPECT_EQ(member_value("integral"), integral);
   EXPECT_EQ(count("member_balance_logs"), balance_logs);
-  EXPECT_EQ(count("member_integral_logs"), 0);
+  EXPECT_EQ(member_moves("member_integral_logs"), 0);
   EXPECT_EQ(db.integer(fmt::format("SELECT status FROM member_coupons WHERE id = {}", coupon)), 0);
   EXPECT_EQ(stock(goods), 5);
   EXPECT_EQ(stock(scarce), 1);

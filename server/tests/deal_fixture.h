@@ -120,6 +120,10 @@ class DealFixture : public ::testing::Test {
   }
 
   std::int64_t count(const std::string& table) const { return db.integer("SELECT COUNT(*) FROM " + table); }
+  // Movement rows of the fixture's member (the demo members have their own).
+  std::int64_t member_moves(const std::string& table) const {
+    return db.integer(fmt::format("SELECT COUNT(*) FROM {} WHERE member_id = {}", table, member));
+  }
   std::int64_t member_value(const std::string& column) const {
     return db.integer(fmt::format("SELECT {} FROM members WHERE id = {}", column, member));
   }

@@ -19,6 +19,11 @@ namespace tolvane::db {
 using Value = std::variant<std::monostate, std::int64_t, double, std::string>;
 using Params = std::vector<Value>;
 
+// NULL for an absent id.
+inline Value nullable(const std::optional<std::int64_t>& value) {
+  return value ? Value{*value} : Value{};
+}
+
 class Row {
  public:
   Row(std::shared_ptr<const std::vector<std::string>> columns, std::vector<Value> values)

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cctype>
 #include <mutex>
 
 #include "db/connection_view.h"
@@ -19,6 +20,16 @@ namespace {
 void configure_sqlite_once() {
   static std::once_flag once;
   std::call_once(once, [] { (void)sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+}
+
+// Statements that only read go to the pool; everything else takes the
+// writer path.
+bool only_reads(std::string_view sql) {
+  std::size_t at = sql.find_first_not_of(" \t\r\n(");
+  if (at == std::string_view::npos || sql.size() - at < 6) return false;
+  std::string head(sql.substr(at, 6));
+  for (char& c : head) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return head == "SELECT";
 }
 
 std::expected<void, std::string> run_statement(SqliteConnection& connection, std::string_view sql) {
@@ -49,8 +60,11 @@ std::expected<std::unique_ptr<SqliteDatabase>, std::string> SqliteDatabase::open
                                                                                  std::size_t pool_size) {
   configure_sqlite_once();
   std::unique_ptr<SqliteDatabase> database(new SqliteDatabase());  // private constructor
+  auto writer = SqliteConnection::open(path, true);
+  if (!writer) return std::unexpected(writer.error());
+  database->writer_ = std::move(*writer);
   for (std::size_t i = 0; i < std::max<std::size_t>(pool_size, 1); ++i) {
-    auto connection = SqliteConnection::open(path, i == 0);
+    auto connection = SqliteConnection::open(path, false);
     if (!connection) return std::unexpected(connection.error());
     database->idle_.push_back(std::move(*connection));
   }
@@ -74,20 +88,24 @@ void SqliteDatabase::release(Connection connection) {
 }
 
 std::expected<Rows, std::string> SqliteDatabase::query(std::string_view sql, const Params& params) {
+  if (!only_reads(sql)) {
+    std::lock_guard writing(writer_mutex_);
+    return writer_->query(sql, params);
+  }
   Lease lease = acquire();
   return lease.get().query(sql, params);
 }
 
 std::expected<void, std::string> SqliteDatabase::execute_script(std::string_view sql) {
-  Lease lease = acquire();
-  return lease.get().execute_script(sql);
+  std::lock_guard writing(writer_mutex_);
+  return writer_->execute_script(sql);
 }
 
 std::expected<void, std::string> SqliteDatabase::transaction(const TransactionBody& body) {
-  Lease lease = acquire();
-  SqliteConnection& connection = lease.get();
-  // IMMEDIATE takes the write lock up front so two writers never deadlock
-  // upgrading from a read.
+  std::lock_guard writing(writer_mutex_);
+  SqliteConnection& connection = *writer_;
+  // IMMEDIATE takes the write lock up front; with every writer of this
+  // process queued on writer_mutex_ it only waits for another process.
   if (auto begun = run_statement(connection, "BEGIN IMMEDIATE"); !begun) return begun;
   ConnectionView<SqliteConnection> view(connection, Engine::kSqlite);
   auto result = body(view);

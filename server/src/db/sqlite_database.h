@@ -1,7 +1,9 @@
 #pragma once
-// SQLite backend: a small pool of connections on one file in WAL mode with
-// foreign keys on, so request threads read in parallel while writers queue
-// on SQLite's own lock.
+// SQLite backend on one file in WAL mode with foreign keys on: a small pool
+// of connections for reads, which run in parallel, and one writer path — a
+// single connection that every transaction and every writing statement takes
+// in turn under our own lock. Writers queue on that lock instead of meeting
+// on SQLite's, whose busy handler sleeps and retries.
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -37,6 +39,8 @@ class SqliteDatabase final : public Database {
   std::mutex mutex_;
   std::condition_variable available_;
   std::vector<Connection> idle_;
+  std::mutex writer_mutex_;
+  Connection writer_;
 };
 
 }  // namespace tolvane::db

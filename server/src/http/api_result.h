@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/refusal.h"
+
 namespace tolvane::http {
 
 // Envelope codes besides 0. They borrow the HTTP numbers because readers
@@ -41,5 +43,15 @@ inline std::unexpected<ApiError> not_found(std::string msg) {
 // For storage failures: the engine's text goes to the log, the client only
 // learns that the service failed.
 std::unexpected<ApiError> internal_error(std::string_view log_detail);
+
+// The envelope error of a domain refusal: 400 or 404 with its sentence, a
+// storage failure as internal_error.
+std::unexpected<ApiError> refused(const core::Refusal& refusal);
+
+// A domain result as the route answers it.
+inline ApiResult answer(core::Result<nlohmann::json> result) {
+  if (!result) return refused(result.error());
+  return std::move(*result);
+}
 
 }  // namespace tolvane::http

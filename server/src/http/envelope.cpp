@@ -20,4 +20,16 @@ std::unexpected<ApiError> internal_error(std::string_view log_detail) {
   return fail(kInternal, "服务器内部错误，请稍后重试");
 }
 
+std::unexpected<ApiError> refused(const core::Refusal& refusal) {
+  switch (refusal.kind) {
+    case core::Refusal::Kind::kRefused:
+      return bad_request(refusal.text);
+    case core::Refusal::Kind::kNotFound:
+      return not_found(refusal.text);
+    case core::Refusal::Kind::kStorage:
+      break;
+  }
+  return internal_error(refusal.text);
+}
+
 }  // namespace tolvane::http

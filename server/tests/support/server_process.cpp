@@ -19,7 +19,10 @@ namespace tolvane::testing {
 
 ServerProcess::ServerProcess(ServerConfig config) {
   log_path_ = config.db.string() + ".log";
-  std::vector<std::string> args = {TOLVANE_SERVER_EXE, "--db",
+  // A benchmark may compare another build of the service (the one before a
+  // change) by naming it in TOLVANE_SERVER_EXE.
+  const char* other = std::getenv("TOLVANE_SERVER_EXE");
+  std::vector<std::string> args = {other && *other ? other : TOLVANE_SERVER_EXE, "--db",
                                    config.db_target.empty() ? test_database(config.db) : config.db_target,
                                    "--port", "0"};
   if (config.demo) args.emplace_back("--demo");

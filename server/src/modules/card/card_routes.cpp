@@ -8,7 +8,7 @@
 #include "core/mobile.h"
 #include "core/money.h"
 #include "modules/card/card_template.h"
-#include "modules/member/paging.h"
+#include "http/paging.h"
 #include "modules/module.h"
 
 namespace tolvane::modules {
@@ -55,7 +55,7 @@ std::expected<std::map<std::int64_t, nlohmann::json>, std::string> items_of(db::
 
 http::ApiResult card_list(Services& services, http::RequestContext& ctx) {
   http::Fields f = ctx.body();
-  member::Paging paging = member::read_paging(f, 20);
+  http::Paging paging = http::read_paging(f, 20);
   std::int64_t type = f.optional_integer("type").value_or(0);
   std::string words(core::trim(f.optional_text("keywords")));
   if (auto e = f.error()) return std::unexpected(*e);

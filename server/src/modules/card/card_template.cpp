@@ -7,8 +7,8 @@
 #include "core/clock.h"
 #include "core/mobile.h"
 #include "http/fields.h"
-#include "modules/member/text_rules.h"
-#include "modules/product/money_field.h"
+#include "core/text_rules.h"
+#include "http/money_field.h"
 
 namespace tolvane::card {
 
@@ -56,10 +56,10 @@ std::expected<std::vector<TemplateItem>, http::ApiError> read_items(db::Database
 
 std::expected<void, http::ApiError> read_stored_value(db::Database& db, const nlohmann::json& body,
                                                       std::int64_t brand_id, CardTemplate& card) {
-  auto charge = product::read_money(body, "charge_money", "储值金额");
+  auto charge = http::read_money(body, "charge_money", "储值金额");
   if (!charge) return std::unexpected(charge.error());
   if (!*charge || **charge <= 0) return http::bad_request("请输入储值金额");
-  auto gift = product::read_money(body, "gift_money", "赠送金额");
+  auto gift = http::read_money(body, "gift_money", "赠送金额");
   if (!gift) return std::unexpected(gift.error());
   card.charge_money = **charge;
   card.gift_money = gift->value_or(0);
@@ -103,8 +103,8 @@ std::expected<CardTemplate, http::ApiError> read_card_template(db::Database& db,
   if (auto e = f.error()) return std::unexpected(*e);
   if (card.type < kCount || card.type > kTime) return http::bad_request("请选择卡项类型");
   if (card.name.empty()) return http::bad_request("请输入卡项名称");
-  if (member::char_count(card.name) > 50) return http::bad_request("卡项名称最多 50 个字");
-  if (member::char_count(card.remark) > 180) return http::bad_request("备注最多 180 个字");
+  if (core::char_count(card.name) > 50) return http::bad_request("卡项名称最多 50 个字");
+  if (core::char_count(card.remark) > 180) return http::bad_request("备注最多 180 个字");
   if (card.sort < 0 || card.sort > 999999) return http::bad_request("排序应为 0 到 999999 的整数");
   if (card.type == kSharedCount) {
     if (card.products_count < 1) return http::bad_request("请输入包含项目的总次数");
@@ -118,7 +118,7 @@ std::expected<CardTemplate, http::ApiError> read_card_template(db::Database& db,
   if (card.type == kStoredValue) {
     if (auto r = read_stored_value(db, body, brand_id, card); !r) return std::unexpected(r.error());
   }
-  auto price = product::read_money(body, "price", "售价");
+  auto price = http::read_money(body, "price", "售价");
   if (!price) return std::unexpected(price.error());
   if (!*price) return http::bad_request("请输入售价");
   card.price = **price;

@@ -3,7 +3,7 @@
 #include "core/clock.h"
 #include "modules/card_ledger/held_cards.h"
 #include "modules/card_sale/card_sale.h"
-#include "modules/member/member_permissions.h"
+#include "http/permission_keys.h"
 #include "modules/module.h"
 
 namespace tolvane::modules {
@@ -27,9 +27,9 @@ http::ApiResult apply_card(Services& services, http::RequestContext& ctx) {
     result = card_sale::card_sale_result(*sale, std::nullopt);
   }
   // A stored member's mobile stays hidden from users without the phone key.
-  if (result && !ctx.has_permission(member::kMemberPhone)) {
+  if (result && !ctx.has_permission(http::kMemberPhone)) {
     nlohmann::json& member = (*result)["member"];
-    if (member.contains("id")) member["mobile"] = member::kMaskedMobile;
+    if (member.contains("id")) member["mobile"] = http::kMaskedMobile;
   }
   return result;
 }

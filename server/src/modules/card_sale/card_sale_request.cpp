@@ -2,7 +2,7 @@
 
 #include "core/amount_bounds.h"
 #include "http/fields.h"
-#include "modules/product/money_field.h"
+#include "http/money_field.h"
 
 namespace tolvane::card_sale {
 
@@ -13,7 +13,7 @@ constexpr std::size_t kMaxServices = 100;
 
 std::expected<std::int64_t, http::ApiError> positive_money(const nlohmann::json& form, const char* field,
                                                            const char* missing, const char* label) {
-  auto fen = product::read_money(form, field, label);
+  auto fen = http::read_money(form, field, label);
   if (!fen) return std::unexpected(fen.error());
   if (!*fen || **fen <= 0) return http::bad_request(missing);
   if (**fen > core::kMaxOrderFen) return http::bad_request(core::kOrderTooLarge);
@@ -77,7 +77,7 @@ std::expected<CardSaleRequest, http::ApiError> read_card_sale_request(const nloh
     r.card_id = f.optional_integer("card_id").value_or(0);
     if (auto e = f.error()) return std::unexpected(*e);
     if (r.card_id <= 0) return http::bad_request("请选择卡项");
-    auto price = product::read_money(body, "pay_amount", "售价");
+    auto price = http::read_money(body, "pay_amount", "售价");
     if (!price) return std::unexpected(price.error());
     r.price = *price;
     if (r.price && *r.price > core::kMaxOrderFen) return http::bad_request(core::kOrderTooLarge);

@@ -5,7 +5,7 @@
 #include "core/amount_bounds.h"
 #include "core/clock.h"
 #include "core/money.h"
-#include "modules/product/money_field.h"
+#include "http/money_field.h"
 
 namespace tolvane::commission {
 
@@ -14,7 +14,7 @@ namespace {
 // Rates travel like money (a number or text, two decimals), in percent.
 std::expected<std::int64_t, http::ApiError> read_rate(const nlohmann::json& config, std::string_view field,
                                                       std::string_view label) {
-  auto value = product::read_money(config, field, label);
+  auto value = http::read_money(config, field, label);
   if (!value) return std::unexpected(value.error());
   std::int64_t rate = value->value_or(0);
   if (rate > kWholeRate) return http::bad_request(fmt::format("{}不能超过100%", label));
@@ -37,7 +37,7 @@ std::expected<std::int64_t, http::ApiError> read_kind_of_rule(const nlohmann::js
 
 std::expected<std::int64_t, http::ApiError> read_amount(const nlohmann::json& config, std::string_view field,
                                                         std::string_view label) {
-  auto value = product::read_money(config, field, label);
+  auto value = http::read_money(config, field, label);
   if (!value) return std::unexpected(value.error());
   if (value->value_or(0) > core::kMaxOrderFen) return http::bad_request(core::kOrderTooLarge);
   return value->value_or(0);

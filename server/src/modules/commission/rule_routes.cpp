@@ -6,7 +6,7 @@
 #include "modules/commission/commission_items.h"
 #include "modules/commission/commission_routes.h"
 #include "modules/commission/commission_rules.h"
-#include "modules/member/paging.h"
+#include "http/paging.h"
 
 namespace tolvane::commission {
 
@@ -32,7 +32,7 @@ http::ApiResult configured(modules::Services& services, http::RequestContext& ct
 http::ApiResult configurable(modules::Services& services, http::RequestContext& ctx) {
   http::Fields f = ctx.body();
   std::int64_t kind = f.integer("type");
-  member::Paging paging = member::read_paging(f, 10);
+  http::Paging paging = http::read_paging(f, 10);
   std::string words(core::trim(f.optional_text("words")));
   if (auto e = f.error()) return std::unexpected(*e);
   if (auto k = check_kind(kind); !k) return std::unexpected(k.error());

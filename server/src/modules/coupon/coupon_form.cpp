@@ -9,8 +9,8 @@
 #include "core/mobile.h"
 #include "core/text_check.h"
 #include "http/fields.h"
-#include "modules/member/text_rules.h"
-#include "modules/product/money_field.h"
+#include "core/text_rules.h"
+#include "http/money_field.h"
 
 namespace tolvane::coupon {
 
@@ -42,7 +42,7 @@ std::expected<std::optional<std::int64_t>, http::ApiError> period_end(const nloh
 // Money in yuan as fen, 0 when left empty, at most an order's bound.
 std::expected<std::int64_t, http::ApiError> money(const nlohmann::json& body, const char* field,
                                                   const char* label) {
-  auto fen = product::read_money(body, field, label);
+  auto fen = http::read_money(body, field, label);
   if (!fen) return std::unexpected(fen.error());
   if (fen->value_or(0) > core::kMaxOrderFen) return http::bad_request(fmt::format("{}过大", label));
   return fen->value_or(0);
@@ -69,7 +69,7 @@ std::expected<std::vector<std::int64_t>, http::ApiError> read_items(db::Database
 }
 
 std::expected<void, http::ApiError> read_value(const nlohmann::json& body, CouponTemplate& c) {
-  auto fen = product::read_money(body, "value", c.type == 1 ? "折扣" : "抵扣金额");
+  auto fen = http::read_money(body, "value", c.type == 1 ? "折扣" : "抵扣金额");
   if (!fen) return std::unexpected(fen.error());
   if (!*fen || **fen <= 0) return http::bad_request(c.type == 1 ? "请填写折扣" : "请填写抵扣金额");
   if (c.type == 1) {
@@ -104,8 +104,8 @@ std::expected<CouponForm, http::ApiError> read_coupon_form(db::Database& db, con
   if (auto e = f.error()) return std::unexpected(*e);
 
   if (c.name.empty()) return http::bad_request("请填写优惠券名称");
-  if (member::char_count(c.name) > kNameChars) return http::bad_request("优惠券名称最多 30 个字");
-  if (member::char_count(c.remark) > kRemarkChars) return http::bad_request("使用说明最多 120 个字");
+  if (core::char_count(c.name) > kNameChars) return http::bad_request("优惠券名称最多 30 个字");
+  if (core::char_count(c.remark) > kRemarkChars) return http::bad_request("使用说明最多 120 个字");
   if (type != 1 && type != 2) return http::bad_request("券类型只能是折扣券或抵扣券");
   c.type = static_cast<int>(type);
   if (auto v = read_value(body, c); !v) return std::unexpected(v.error());

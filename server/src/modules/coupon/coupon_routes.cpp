@@ -13,7 +13,7 @@
 #include "modules/coupon/coupon_json.h"
 #include "modules/coupon/coupon_send.h"
 #include "modules/coupon/coupon_switch.h"
-#include "modules/member/paging.h"
+#include "http/paging.h"
 #include "modules/module.h"
 
 namespace tolvane::modules {
@@ -31,7 +31,7 @@ constexpr const char* kStatusNow =
 
 http::ApiResult coupon_list(Services& services, http::RequestContext& ctx) {
   http::Fields f = ctx.body();
-  member::Paging paging = member::read_paging(f, 10);
+  http::Paging paging = http::read_paging(f, 10);
   std::string keyword(core::trim(f.optional_text("keyword")));
   std::string state = f.optional_text("state", "all");
   if (auto e = f.error()) return std::unexpected(*e);
@@ -175,7 +175,7 @@ http::ApiResult coupon_qrcode(Services& services, http::RequestContext& ctx) {
 
 http::ApiResult coupon_records(Services& services, http::RequestContext& ctx) {
   http::Fields f = ctx.body();
-  member::Paging paging = member::read_paging(f, 10);
+  http::Paging paging = http::read_paging(f, 10);
   std::int64_t coupon_id = f.optional_integer("coupon_id").value_or(0);
   std::int64_t member_id = f.optional_integer("member_id").value_or(0);
   if (auto e = f.error()) return std::unexpected(*e);

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "core/clock.h"
+#include "modules/coupon/coupon_ledger.h"
 #include "modules/coupon/coupon_template.h"
 
 namespace tolvane::coupon {
@@ -73,7 +74,11 @@ std::expected<std::int64_t, std::string> issue_coupon(db::Database& tx, std::int
       "VALUES (?, ?, ?, ?, ?, ?, ?) RETURNING id",
       {store_id, coupon_id, member_id, std::int64_t{source}, now_ms, valid_from, expire_at});
   if (!rows) return std::unexpected(rows.error());
-  return rows->front().integer("id");
+  std::int64_t copy = rows->front().integer("id");
+  if (auto logged = log_coupon(tx, copy, member_id, "issue", 1, 1, {.store_id = store_id, .at_ms = now_ms});
+      !logged)
+    return std::unexpected(logged.error());
+  return copy;
 }
 
 }  // namespace tolvane::coupon

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "db/database.h"
-#include "modules/deal/pricing.h"
+#include "modules/coupon/coupon_offer.h"
 
 namespace tolvane::coupon {
 
 struct HeldCoupon {
-  deal::CouponOffer offer;
+  CouponOffer offer;
   std::string name;
   std::string value_text;
   std::string threshold_text;

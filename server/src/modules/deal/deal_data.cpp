@@ -23,7 +23,7 @@ std::string first_image(const std::string& images) {
   return {};
 }
 
-std::expected<std::map<std::int64_t, ProductRow>, http::ApiError> load_products(db::Database& db,
+core::Result<std::map<std::int64_t, ProductRow>> load_products(db::Database& db,
                                                                                 std::int64_t store_id,
                                                                                 const DealRequest& request) {
   std::map<std::int64_t, ProductRow> found;
@@ -38,7 +38,7 @@ std::expected<std::map<std::int64_t, ProductRow>, http::ApiError> load_products(
   }
   sql += ")";
   auto rows = db.query(sql, params);
-  if (!rows) return http::internal_error(rows.error());
+  if (!rows) return core::storage_failure(rows.error());
   for (const db::Row& row : *rows) {
     ProductRow p;
     p.type = static_cast<int>(row.integer("type"));
@@ -53,7 +53,7 @@ std::expected<std::map<std::int64_t, ProductRow>, http::ApiError> load_products(
 // One statement brings the member with grade, the store's points rules and
 // one row per coupon the member holds here: a preview runs on every change
 // of the cart, so statements are what it costs.
-std::expected<void, http::ApiError> load_member(db::Database& db, std::int64_t store_id,
+core::Result<void> load_member(db::Database& db, std::int64_t store_id,
                                                 std::int64_t brand_id, std::int64_t member_id,
                                                 std::int64_t now_ms, LoadedDeal& deal) {
   auto rows =
@@ -64,8 +64,8 @@ std::expected<void, http::ApiError> load_member(db::Database& db, std::int64_t s
                    points::kPointsJoin + " " + coupon::kHeldCouponJoin +
                    " WHERE m.id = ? AND m.brand_id = ? AND m.deleted_at IS NULL ORDER BY mc.id",
                {store_id, store_id, now_ms, now_ms, member_id, brand_id});
-  if (!rows) return http::internal_error(rows.error());
-  if (rows->empty()) return http::not_found("会员不存在");
+  if (!rows) return core::storage_failure(rows.error());
+  if (rows->empty()) return core::missing("会员不存在");
   const db::Row& m = rows->front();
   PricedMember priced{member_id, m.integer("balance"), m.integer("integral"), std::nullopt};
   if (!m.is_null("grade_id")) {
@@ -77,7 +77,7 @@ std::expected<void, http::ApiError> load_member(db::Database& db, std::int64_t s
     if (grade.item_limit) {
       auto items =
           db.query("SELECT product_id FROM member_grade_items WHERE grade_id = ?", {m.integer("grade_id")});
-      if (!items) return http::internal_error(items.error());
+      if (!items) return core::storage_failure(items.error());
       for (const db::Row& item : *items) grade.product_ids.insert(item.integer("product_id"));
     }
     priced.grade = std::move(grade);
@@ -89,7 +89,7 @@ std::expected<void, http::ApiError> load_member(db::Database& db, std::int64_t s
   deal.input.member = std::move(priced);
   deal.points = points::read_points_settings(m);
   auto coupons = coupon::read_held_coupons(db, *rows);
-  if (!coupons) return http::internal_error(coupons.error());
+  if (!coupons) return core::storage_failure(coupons.error());
   deal.coupons = std::move(*coupons);
   for (const coupon::HeldCoupon& held : deal.coupons) deal.input.coupons.push_back(held.offer);
   return {};
@@ -97,7 +97,7 @@ std::expected<void, http::ApiError> load_member(db::Database& db, std::int64_t s
 
 }  // namespace
 
-std::expected<LoadedDeal, http::ApiError> load_deal(db::Database& db, std::int64_t store_id,
+core::Result<LoadedDeal> load_deal(db::Database& db, std::int64_t store_id,
                                                     std::int64_t brand_id, const DealRequest& request,
                                                     std::int64_t now_ms) {
   LoadedDeal deal;
@@ -108,13 +108,13 @@ std::expected<LoadedDeal, http::ApiError> load_deal(db::Database& db, std::int64
   std::int64_t cart_fen = 0;
   for (const RequestLine& line : request.lines) {
     auto it = products->find(line.product_id);
-    if (it == products->end()) return http::not_found("项目不存在");
+    if (it == products->end()) return core::missing("项目不存在");
     const ProductRow& p = it->second;
     CartItem item{line.product_id, p.type, p.price, p.member_price, std::nullopt, line.number};
     if (line.is_custom_price) item.custom_price = line.price;
     auto line_fen = core::checked_mul(item.custom_price.value_or(item.list_price), item.number);
     auto sum = line_fen ? core::checked_add(cart_fen, *line_fen) : std::nullopt;
-    if (!sum || *sum > core::kMaxOrderFen) return http::bad_request(core::kOrderTooLarge);
+    if (!sum || *sum > core::kMaxOrderFen) return core::refuse(core::kOrderTooLarge);
     cart_fen = *sum;
     deal.input.items.push_back(item);
     deal.products.push_back(p.shown);
@@ -124,7 +124,7 @@ std::expected<LoadedDeal, http::ApiError> load_deal(db::Database& db, std::int64
       return std::unexpected(loaded.error());
   } else {
     auto points = points::load_points_settings(db, store_id);
-    if (!points) return http::internal_error(points.error());
+    if (!points) return core::storage_failure(points.error());
     deal.points = *points;
   }
   deal.input.points = {deal.points.cash_enable != 0, deal.points.cash_rate};

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "db/database.h"
-#include "http/api_result.h"
+#include "core/refusal.h"
 #include "modules/coupon/member_coupons.h"
 #include "modules/deal/deal_request.h"
 #include "modules/deal/pricing.h"
@@ -32,7 +32,7 @@ struct LoadedDeal {
 
 // Refuses unknown products and a member outside the caller's brand as "not
 // found"; storage failures come back as internal errors.
-std::expected<LoadedDeal, http::ApiError> load_deal(db::Database& db, std::int64_t store_id,
+core::Result<LoadedDeal> load_deal(db::Database& db, std::int64_t store_id,
                                                     std::int64_t brand_id, const DealRequest& request,
                                                     std::int64_t now_ms);
 

@@ -5,7 +5,7 @@
 #include "modules/deal/deal_data.h"
 #include "modules/deal/deal_request.h"
 #include "modules/deal/deal_result.h"
-#include "modules/member/member_permissions.h"
+#include "http/permission_keys.h"
 #include "modules/module.h"
 
 namespace tolvane::modules {
@@ -23,10 +23,11 @@ http::ApiResult priced_deal(Services& services, http::RequestContext& ctx) {
   std::int64_t now = core::now_ms();
   if (request->submit) {
     if (!ctx.has_permission(kTradeOrder)) return http::fail(http::kForbidden, "没有操作权限");
-    return deal::commit_deal(services.db, caller, *request, now);
+    return http::answer(
+        deal::commit_deal(services.db, caller, *request, now, ctx.has_permission(http::kMemberPhone)));
   }
   auto loaded = deal::load_deal(services.db, caller.store_id, caller.brand_id, *request, now);
-  if (!loaded) return std::unexpected(loaded.error());
+  if (!loaded) return http::refused(loaded.error());
   return deal::deal_result_json(*request, *loaded, deal::price_deal(loaded->input));
 }
 
@@ -34,11 +35,11 @@ http::ApiResult normal_deal(Services& services, http::RequestContext& ctx) {
   auto result = priced_deal(services, ctx);
   // A stored member's mobile stays hidden from users without the phone key,
   // as in the member list; a walk-in's mobile is what the cashier typed.
-  if (result && !ctx.has_permission(member::kMemberPhone)) {
+  if (result && !ctx.has_permission(http::kMemberPhone)) {
     auto member = result->find("member");
     if (member != result->end() && member->is_object() && member->contains("id") &&
         !member->value("mobile", std::string()).empty()) {
-      (*member)["mobile"] = member::kMaskedMobile;
+      (*member)["mobile"] = http::kMaskedMobile;
     }
   }
   return result;

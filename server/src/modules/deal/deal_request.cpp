@@ -1,7 +1,9 @@
 #include "modules/deal/deal_request.h"
 
+#include "auth/token.h"
 #include "http/fields.h"
-#include "modules/product/money_field.h"
+#include "http/money_field.h"
+#include "modules/booking/booking_keys.h"
 
 namespace tolvane::deal {
 
@@ -46,7 +48,7 @@ std::expected<void, http::ApiError> read_member(const nlohmann::json& body, Deal
   if (auto mobile = m.find("mobile"); mobile != m.end() && mobile->is_string())
     r.member_mobile = mobile->get<std::string>();
   if (r.member_mobile == "-") r.member_mobile.clear();
-  auto balance = product::read_money(m, "balance", "会员余额");
+  auto balance = http::read_money(m, "balance", "会员余额");
   // The shown balance only narrows what a commit may take; a value the
   // service cannot read counts as not shown.
   if (balance) r.shown_balance = *balance;
@@ -70,7 +72,7 @@ std::expected<void, http::ApiError> read_lines(const nlohmann::json& body, DealR
     line.number = *number;
     const nlohmann::json custom = p.value("is_custom_price", nlohmann::json(false));
     line.is_custom_price = custom.is_boolean() ? custom.get<bool>() : whole_number(custom).value_or(0) != 0;
-    auto price = product::read_money(p, "price", "售价");
+    auto price = http::read_money(p, "price", "售价");
     if (!price) return std::unexpected(price.error());
     if (line.is_custom_price) {
       if (!*price) return http::bad_request("请输入售价");
@@ -105,7 +107,7 @@ std::expected<DealRequest, http::ApiError> read_deal_request(const nlohmann::jso
     if (!value || *value < 0) return http::bad_request("优惠券不存在");
     r.coupon_id = *value;
   }
-  auto change = product::read_money(body, "change_give", "订单优惠");
+  auto change = http::read_money(body, "change_give", "订单优惠");
   if (!change) return std::unexpected(change.error());
   r.change_give = change->value_or(0);
   if (auto images = body.find("images"); images != body.end() && images->is_array()) {
@@ -116,7 +118,27 @@ std::expected<DealRequest, http::ApiError> read_deal_request(const nlohmann::jso
   if (auto remark = body.find("remark"); remark != body.end() && remark->is_string())
     r.remark = remark->get<std::string>();
   if (utf8_length(r.remark) > kMaxRemark) return http::bad_request("备注最多 150 个字");
+  auto key = booking::read_booking_key(body);
+  if (!key) return http::refused(key.error());
+  r.booking_key = *key;
   return r;
+}
+
+std::string deal_fingerprint(const DealRequest& r) {
+  nlohmann::json lines = nlohmann::json::array();
+  for (const RequestLine& l : r.lines)
+    lines.push_back({l.product_id, l.number, l.is_custom_price, l.is_custom_price ? l.price : 0});
+  nlohmann::json what = {{"member", r.member_id ? nlohmann::json(*r.member_id) : nlohmann::json()},
+                         {"member_name", r.member_name},
+                         {"member_mobile", r.member_mobile},
+                         {"payment", r.payment_id ? nlohmann::json(*r.payment_id) : nlohmann::json()},
+                         {"lines", lines},
+                         {"use_integral", r.use_integral},
+                         {"coupon", r.coupon_id},
+                         {"change_give", r.change_give},
+                         {"images", r.images},
+                         {"remark", r.remark}};
+  return auth::sha256_hex(what.dump());
 }
 
 }  // namespace tolvane::deal

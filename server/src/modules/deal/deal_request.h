@@ -35,8 +35,15 @@ struct DealRequest {
   std::int64_t change_give = 0;
   std::vector<std::string> images;
   std::string remark;
+  // Made once per checkout by the counter; a repeat books nothing new.
+  std::optional<std::string> booking_key;
 };
 
 std::expected<DealRequest, http::ApiError> read_deal_request(const nlohmann::json& body);
+
+// Names what the request books (customer, lines, payment, coupon, points,
+// discount, photos, remark) and nothing else, so a retry of the same
+// checkout matches its first booking and another cart does not.
+std::string deal_fingerprint(const DealRequest& request);
 
 }  // namespace tolvane::deal

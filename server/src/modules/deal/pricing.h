@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "modules/coupon/coupon_offer.h"
+
 namespace tolvane::deal {
 
 struct GradeRule {
@@ -37,15 +39,7 @@ struct CartItem {
   std::int64_t number = 1;
 };
 
-struct CouponOffer {
-  std::int64_t id = 0;  // the member coupon
-  int type = 2;         // 1 discount (value = payable percent), 2 deduction (value in fen)
-  std::int64_t value = 0;
-  std::int64_t min_amount = 0;
-  std::int64_t max_discount = 0;  // kind 1 only; 0 = no cap
-  bool all_items = true;
-  std::set<std::int64_t> product_ids;
-};
+using coupon::CouponOffer;
 
 struct PointsRule {
   bool cash_enable = false;

@@ -7,7 +7,7 @@
 #include "core/clock.h"
 #include "core/mobile.h"
 #include "modules/member/grade_rules.h"
-#include "modules/member/text_rules.h"
+#include "core/text_rules.h"
 
 namespace tolvane::member {
 
@@ -33,8 +33,8 @@ std::expected<GradeFields, http::ApiError> read_grade(http::RequestContext& ctx)
   g.item_limit = f.flag("item_limit", false);
   if (auto e = f.error()) return std::unexpected(*e);
   if (g.name.empty()) return http::bad_request("请输入等级名称");
-  if (char_count(g.name) > 10) return http::bad_request("等级名称最多 10 个字");
-  if (char_count(g.remark) > 10) return http::bad_request("备注最多 10 个字");
+  if (core::char_count(g.name) > 10) return http::bad_request("等级名称最多 10 个字");
+  if (core::char_count(g.remark) > 10) return http::bad_request("备注最多 10 个字");
   // A grade without discount keeps whatever the field held out of the price.
   if (g.has_discount) {
     auto percent = read_grade_discount(ctx.json().value("discount", nlohmann::json()));

@@ -5,9 +5,9 @@
 #include "core/clock.h"
 #include "core/mobile.h"
 #include "modules/member/member_json.h"
-#include "modules/member/member_permissions.h"
+#include "http/permission_keys.h"
 #include "modules/member/member_store.h"
-#include "modules/member/text_rules.h"
+#include "core/text_rules.h"
 
 namespace tolvane::member {
 
@@ -29,7 +29,7 @@ std::expected<std::optional<db::Row>, http::ApiError> find_member(modules::Servi
 // (the import allows longer names and remarks than the form).
 std::optional<http::ApiError> check_length(const std::string& value, std::size_t limit, const char* label,
                                            const std::optional<db::Row>& existing, const char* column) {
-  if (char_count(value) <= limit) return std::nullopt;
+  if (core::char_count(value) <= limit) return std::nullopt;
   if (existing && existing->text(column) == value) return std::nullopt;
   return http::ApiError{http::kBadRequest, fmt::format("{}最多 {} 个字", label, limit)};
 }
@@ -44,7 +44,7 @@ http::ApiResult member_detail(modules::Services& services, http::RequestContext&
   if (!member) return std::unexpected(member.error());
   const std::optional<db::Row>& row = *member;
   if (!row) return http::not_found(kMemberMissing);
-  return member_json(*row, ctx.has_permission(kMemberPhone));
+  return member_json(*row, ctx.has_permission(http::kMemberPhone));
 }
 
 http::ApiResult member_form(modules::Services& services, http::RequestContext& ctx) {
@@ -62,7 +62,7 @@ http::ApiResult member_form(modules::Services& services, http::RequestContext& c
   std::int64_t grade_id = f.optional_integer("grade_id").value_or(0);
   if (auto e = f.error()) return std::unexpected(*e);
   if (id && *id <= 0) id.reset();
-  if (!ctx.has_permission(kMemberDetail) && (id || !ctx.has_permission(kTradeOrder)))
+  if (!ctx.has_permission(http::kMemberDetail) && (id || !ctx.has_permission(http::kTradeOrder)))
     return http::fail(http::kForbidden, "没有操作权限");
 
   std::optional<db::Row> existing;
@@ -73,7 +73,7 @@ http::ApiResult member_form(modules::Services& services, http::RequestContext& c
     if (!row || !row->is_null("deleted_at")) return http::not_found(kMemberMissing);
     existing = row;
     // The form sends back what detail showed; a masked mobile means "keep it".
-    if (fields.mobile == kMaskedMobile && !ctx.has_permission(kMemberPhone))
+    if (fields.mobile == http::kMaskedMobile && !ctx.has_permission(http::kMemberPhone))
       fields.mobile = existing->text("mobile");
   }
   if (fields.name.empty()) return http::bad_request("请输入会员姓名");

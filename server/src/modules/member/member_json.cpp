@@ -2,7 +2,7 @@
 
 #include "core/clock.h"
 #include "core/money.h"
-#include "modules/member/member_permissions.h"
+#include "http/permission_keys.h"
 
 namespace tolvane::member {
 
@@ -32,7 +32,7 @@ nlohmann::json member_json(const db::Row& row, bool show_mobile) {
       {"id", row.integer("id")},
       {"store_id", row.integer("store_id")},
       {"name", row.text("name")},
-      {"mobile", shown_mobile(row.text("mobile"), show_mobile)},
+      {"mobile", http::shown_mobile(row.text("mobile"), show_mobile)},
       {"avatar", row.text("avatar")},
       {"gender", row.text("gender")},
       {"number", row.text("number")},

@@ -6,8 +6,8 @@
 #include "db/list_total.h"
 #include "db/substring_search.h"
 #include "modules/member/member_json.h"
-#include "modules/member/member_permissions.h"
-#include "modules/member/paging.h"
+#include "http/permission_keys.h"
+#include "http/paging.h"
 
 namespace tolvane::member {
 
@@ -40,7 +40,7 @@ void add_prefix_select(std::string& sql, db::Params& params, const std::string& 
 
 http::ApiResult member_list(modules::Services& services, http::RequestContext& ctx) {
   http::Fields f = ctx.body();
-  Paging paging = read_paging(f, 10);
+  http::Paging paging = http::read_paging(f, 10);
   std::string words(core::trim(f.optional_text("words")));
   bool trashed = f.flag("trashed", false);
   std::int64_t grade_id = f.optional_integer("grade_id").value_or(0);
@@ -50,7 +50,7 @@ http::ApiResult member_list(modules::Services& services, http::RequestContext& c
   // table alone (for live members from partial indexes, without reading
   // their rows) or through the substring index; only the page's rows are
   // then read whole.
-  bool show_mobile = ctx.has_permission(kMemberPhone);
+  bool show_mobile = ctx.has_permission(http::kMemberPhone);
   // Mobiles are searched only by users who may see them, or trying digits
   // would reveal the masked numbers.
   std::vector<std::string_view> columns = {"name", "number"};

@@ -4,7 +4,7 @@
 #include "modules/member/member_form.h"
 #include "modules/member/member_grades.h"
 #include "modules/member/member_list.h"
-#include "modules/member/member_permissions.h"
+#include "http/permission_keys.h"
 
 namespace tolvane::modules {
 
@@ -17,19 +17,19 @@ void register_member(http::Router& router, Services& services) {
     else
       router.post(path, http::Access::kSignedIn, std::move(bound));
   };
-  route("/api/store/member/list", member::kMemberList, member::member_list);
-  route("/api/store/member/detail", member::kMemberList, member::member_detail);
+  route("/api/store/member/list", http::kMemberList, member::member_list);
+  route("/api/store/member/detail", http::kMemberList, member::member_detail);
   // Editing needs `member:detail`; registering a customer is also the
   // cashier's at the counter. The handler checks which one it is.
   route("/api/store/member/form", "", member::member_form);
-  route("/api/store/member/destroy", member::kMemberDetail, member::member_destroy);
-  route("/api/store/member/restore", member::kMemberDetail, member::member_restore);
+  route("/api/store/member/destroy", http::kMemberDetail, member::member_destroy);
+  route("/api/store/member/restore", http::kMemberDetail, member::member_restore);
   // Grades name the discount at the counter too, so any signed-in user reads them.
   route("/api/store/member/grade/list", "", member::grade_list);
   // Grades are managed from the member list, so its key guards the changes.
-  route("/api/store/member/grade/detail", member::kMemberList, member::grade_detail);
-  route("/api/store/member/grade/form", member::kMemberList, member::grade_form);
-  route("/api/store/member/grade/destroy", member::kMemberList, member::grade_destroy);
+  route("/api/store/member/grade/detail", http::kMemberList, member::grade_detail);
+  route("/api/store/member/grade/form", http::kMemberList, member::grade_form);
+  route("/api/store/member/grade/destroy", http::kMemberList, member::grade_destroy);
 }
 
 }  // namespace tolvane::modules

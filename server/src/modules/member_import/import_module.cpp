@@ -10,7 +10,8 @@
 #include <fmt/format.h>
 
 #include "core/clock.h"
-#include "modules/member/member_permissions.h"
+#include "http/permission_keys.h"
+#include "modules/member/member_ledger.h"
 #include "modules/member/member_store.h"
 #include "modules/member_import/import_rows.h"
 #include "modules/module.h"
@@ -52,9 +53,10 @@ std::expected<member_import::Lookups, std::string> load_lookups(db::Database& db
 std::expected<void, std::string> write_row(db::Database& tx, const http::Caller& caller, const ImportRow& row,
                                            std::int64_t id) {
   if (row.balance_fen > 0) {
-    auto added = member::add_balance(tx, id, caller.store_id, caller.user_id, row.balance_fen, "manual_add",
-                                     "会员导入");
-    if (!added) return added;
+    auto added = member::move_balance(tx, id, {"manual_add", row.balance_fen, "会员导入"},
+                                      {.store_id = caller.store_id, .operator_id = caller.user_id,
+                                       .at_ms = core::now_ms()});
+    if (!added) return std::unexpected(added.error().text);
   }
   for (const member_import::CardItem& card : row.cards) {
     auto held = tx.query(
@@ -155,7 +157,7 @@ std::expected<http::FileReply, http::ApiError> import_template() {
 }  // namespace
 
 void register_member_import(http::Router& router, Services& services) {
-  router.post("/api/store/member/import", http::Permission{member::kMemberDetail},
+  router.post("/api/store/member/import", http::Permission{http::kMemberDetail},
               [&services](http::RequestContext& ctx) { return import_members(services, ctx); });
   router.get_file("/api/store/member/import/template", http::Access::kSignedIn,
                   [](http::RequestContext&) { return import_template(); });

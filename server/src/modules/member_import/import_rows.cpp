@@ -10,7 +10,7 @@
 #include "core/mobile.h"
 #include "core/money.h"
 #include "core/text_check.h"
-#include "modules/member/text_rules.h"
+#include "core/text_rules.h"
 
 namespace tolvane::member_import {
 
@@ -143,7 +143,7 @@ ImportRow check_row(const SheetRow& row, const Lookups& lookups) {
   f.name = cell_text(row, kName);
   if (f.name.empty())
     add_problem(out, "姓名不能为空");
-  else if (member::char_count(f.name) > 50)
+  else if (core::char_count(f.name) > 50)
     add_problem(out, "姓名最多 50 个字");
   f.mobile = cell_text(row, kMobile);
   if (f.mobile.empty())
@@ -157,7 +157,7 @@ ImportRow check_row(const SheetRow& row, const Lookups& lookups) {
   else
     add_problem(out, "性别只能填写男或女");
   f.number = cell_text(row, kNumber);
-  if (member::char_count(f.number) > 30) add_problem(out, "会员卡号/车牌号最多 30 个字");
+  if (core::char_count(f.number) > 30) add_problem(out, "会员卡号/车牌号最多 30 个字");
   if (std::string grade = cell_text(row, kGrade); !grade.empty()) {
     auto it = lookups.grades.find(grade);
     if (it == lookups.grades.end())
@@ -177,7 +177,7 @@ ImportRow check_row(const SheetRow& row, const Lookups& lookups) {
   }
   if (std::string cards = cell_text(row, kCards); !cards.empty()) check_cards(out, cards, lookups);
   f.remark = cell_text(row, kRemark);
-  if (member::char_count(f.remark) > 180) add_problem(out, "备注最多 180 个字");
+  if (core::char_count(f.remark) > 180) add_problem(out, "备注最多 180 个字");
   return out;
 }
 

@@ -5,8 +5,8 @@
 #include "core/clock.h"
 #include "core/mobile.h"
 #include "core/text_check.h"
-#include "modules/member/paging.h"
-#include "modules/member/text_rules.h"
+#include "http/paging.h"
+#include "core/text_rules.h"
 #include "modules/member_profile/profile_member.h"
 
 namespace tolvane::member_profile {
@@ -56,7 +56,7 @@ std::expected<bool, http::ApiError> note_exists(db::Database& db, const http::Ca
 
 http::ApiResult note_list(modules::Services& services, http::RequestContext& ctx) {
   http::Fields f = ctx.body();
-  member::Paging paging = member::read_paging(f, 10);
+  http::Paging paging = http::read_paging(f, 10);
   std::int64_t member_id = f.integer("member_id");
   if (auto e = f.error()) return std::unexpected(*e);
   if (auto found = require_member(services.db, ctx.caller(), member_id); !found) return std::unexpected(found.error());
@@ -86,7 +86,7 @@ http::ApiResult note_form(modules::Services& services, http::RequestContext& ctx
   std::string contents(core::trim(f.optional_text("contents")));
   if (auto e = f.error()) return std::unexpected(*e);
   if (contents.empty()) return http::bad_request("请输入跟进内容");
-  if (member::char_count(contents) > kMaxContents)
+  if (core::char_count(contents) > kMaxContents)
     return http::bad_request(fmt::format("跟进内容最多 {} 个字", kMaxContents));
   auto images = read_images(ctx.json());
   if (!images) return std::unexpected(images.error());

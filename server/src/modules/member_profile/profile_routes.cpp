@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "modules/member/member_permissions.h"
+#include "http/permission_keys.h"
 #include "modules/member/member_store.h"
 #include "modules/member_profile/member_notes.h"
 #include "modules/member_profile/profile_member.h"
@@ -60,7 +60,7 @@ namespace tolvane::modules {
 
 void register_member_profile(http::Router& router, Services& services) {
   auto route = [&](const char* path, http::ApiResult (*handler)(Services&, http::RequestContext&)) {
-    router.post(path, http::Permission{member::kMemberList},
+    router.post(path, http::Permission{http::kMemberList},
                 [&services, handler](http::RequestContext& ctx) { return handler(services, ctx); });
   };
   route("/api/store/member/qrcode", member_profile::member_qrcode);

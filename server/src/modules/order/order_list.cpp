@@ -9,8 +9,8 @@
 #include "core/money.h"
 #include "db/list_total.h"
 #include "db/substring_search.h"
-#include "modules/member/member_permissions.h"
-#include "modules/member/paging.h"
+#include "http/permission_keys.h"
+#include "http/paging.h"
 #include "modules/order/order_record.h"
 
 namespace tolvane::order {
@@ -68,7 +68,7 @@ std::expected<std::map<std::int64_t, nlohmann::json>, std::string> lines_of(db::
 
 http::ApiResult order_list(db::Database& db, http::RequestContext& ctx) {
   http::Fields f = ctx.body();
-  member::Paging paging = member::read_paging(f, 10);
+  http::Paging paging = http::read_paging(f, 10);
   paging.size = std::min(paging.size, kMaxPageSize);
   std::string search_type = f.optional_text("searchType", "order_no");
   std::string words(core::trim(f.optional_text("words")));
@@ -76,7 +76,7 @@ http::ApiResult order_list(db::Database& db, http::RequestContext& ctx) {
   if (auto e = f.error()) return std::unexpected(*e);
   auto column = search_column(search_type);
   if (!column) return http::bad_request("搜索类型错误");
-  bool show_mobile = ctx.has_permission(member::kMemberPhone);
+  bool show_mobile = ctx.has_permission(http::kMemberPhone);
 
   std::string where = " WHERE store_id = ? AND deleted_at IS NULL";
   db::Params params{ctx.caller().store_id};
@@ -145,7 +145,7 @@ http::ApiResult order_list(db::Database& db, http::RequestContext& ctx) {
     list.push_back({{"id", o.integer("id")},
                     {"member",
                      {{"name", o.text("member_name")},
-                      {"mobile", member::shown_mobile(o.text("member_mobile"), show_mobile)}}},
+                      {"mobile", http::shown_mobile(o.text("member_mobile"), show_mobile)}}},
                     {"type", o.integer("type")},
                     {"type_name", type_name(o.integer("type"))},
                     {"products", std::move((*lines)[o.integer("id")])},

@@ -1,7 +1,7 @@
 // The store's orders: list, detail, refund, delete of refunded orders and
 // the cloud print request.
 #include "core/clock.h"
-#include "modules/member/member_permissions.h"
+#include "http/permission_keys.h"
 #include "modules/module.h"
 #include "modules/order/order_list.h"
 #include "modules/order/order_record.h"
@@ -27,7 +27,7 @@ http::ApiResult detail(Services& services, http::RequestContext& ctx) {
   if (!id) return std::unexpected(id.error());
   const http::Caller& caller = ctx.caller();
   auto record =
-      order::order_record(services.db, caller.store_id, *id, ctx.has_permission(member::kMemberPhone));
+      order::order_record(services.db, caller.store_id, *id, ctx.has_permission(http::kMemberPhone));
   if (!record) return http::internal_error(record.error());
   if (record->is_null()) return http::not_found("订单不存在");
   // The counter prints its own sale's receipt right after booking it, also
@@ -86,7 +86,9 @@ void register_order(http::Router& router, Services& services) {
               [&services](http::RequestContext& ctx) -> http::ApiResult {
                 auto id = read_id(ctx);
                 if (!id) return std::unexpected(id.error());
-                return order::refund_order(services.db, ctx.caller(), *id, core::now_ms());
+                auto refunded = order::refund_order(services.db, ctx.caller(), *id, core::now_ms());
+                if (!refunded) return http::refused(refunded.error());
+                return http::ApiResult(nlohmann::json());
               });
   router.post("/api/store/order/destroy", http::Access::kSignedIn,
               [&services](http::RequestContext& ctx) { return destroy(services, ctx); });

@@ -2,7 +2,7 @@
 
 #include "core/clock.h"
 #include "core/money.h"
-#include "modules/member/member_permissions.h"
+#include "http/permission_keys.h"
 #include "modules/order/order_store.h"
 
 namespace tolvane::order {
@@ -45,7 +45,7 @@ std::expected<nlohmann::json, std::string> order_record(db::Database& db, std::i
        {{"id", o.is_null("member_id") ? 0 : o.integer("member_id")},
         {"avatar", o.text("member_avatar")},
         {"name", o.text("member_name")},
-        {"mobile", member::shown_mobile(o.text("member_mobile"), show_mobile)}}},
+        {"mobile", http::shown_mobile(o.text("member_mobile"), show_mobile)}}},
       {"remark", o.text("remark")},
       {"images", nlohmann::json::parse(o.text("images"), nullptr, false)},
       {"recharge_products", nlohmann::json::array()},

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "db/database.h"
+#include "core/refusal.h"
 #include "http/api_result.h"
 #include "http/request_context.h"
 
@@ -31,7 +32,7 @@ using RefundStep = std::function<std::expected<std::optional<http::ApiError>, st
     db::Database& tx, const http::Caller& caller, const RefundedOrder& order, std::int64_t now_ms)>;
 void register_refund_step(std::int64_t order_type, RefundStep step);
 
-http::ApiResult refund_order(db::Database& db, const http::Caller& caller, std::int64_t order_id,
-                             std::int64_t now_ms);
+core::Result<void> refund_order(db::Database& db, const http::Caller& caller, std::int64_t order_id,
+                                std::int64_t now_ms);
 
 }  // namespace tolvane::order

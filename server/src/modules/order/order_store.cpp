@@ -10,25 +10,21 @@ namespace {
 
 // The day (yyMMdd) and the order's place in that day at the store, at least
 // four digits: eleven characters or fewer up to 99,999 orders a day, which is
-// what a Code 39 barcode fits on 58 mm receipt paper. Writers run one at a
-// time (the transaction holds the write lock), so two sales never take the
-// same place.
+// what a Code 39 barcode fits on 58 mm receipt paper. The place comes from
+// the store's day counter, one row bumped inside the booking's transaction,
+// so two sales never take the same place.
 std::expected<std::string, std::string> next_order_number(db::Database& tx, std::int64_t store_id,
                                                           std::int64_t created_at) {
   std::string day = core::format_time(created_at).substr(2, 8);
   std::erase(day, '-');
-  auto last = tx.query_one(
-      "SELECT order_number FROM orders WHERE store_id = ? AND order_number >= ? AND order_number < ? "
-      "ORDER BY length(order_number) DESC, order_number DESC LIMIT 1",
-      {store_id, day, day + ":"});
-  if (!last) return std::unexpected(last.error());
-  std::int64_t place = 1;
-  if (*last) {
-    std::string tail = (*last)->text("order_number").substr(day.size());
-    if (!tail.empty() && tail.find_first_not_of("0123456789") == std::string::npos)
-      place = std::stoll(tail) + 1;
-  }
-  return fmt::format("{}{:04d}", day, place);
+  auto place = tx.query(
+      "INSERT INTO order_day_counters (store_id, day, last_place) VALUES (?, ?, 1) "
+      "ON CONFLICT (store_id, day) DO UPDATE SET last_place = order_day_counters.last_place + 1 "
+      "RETURNING last_place",
+      {store_id, day});
+  if (!place) return std::unexpected(place.error());
+  if (place->empty()) return std::unexpected(std::string("day counter answered nothing"));
+  return fmt::format("{}{:04d}", day, place->front().integer("last_place"));
 }
 
 }  // namespace

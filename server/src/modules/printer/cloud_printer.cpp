@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/mobile.h"
-#include "modules/member/text_rules.h"
+#include "core/text_rules.h"
 
 namespace tolvane::printer {
 
@@ -38,7 +38,7 @@ std::expected<CloudPrinter, http::ApiError> read_printer_form(const nlohmann::js
   p.name = trimmed(body, "name");
   p.sn = trimmed(body, "sn");
   if (p.name.empty() || p.sn.empty()) return http::bad_request("请填写完整信息");
-  if (member::char_count(p.name) > kMaxName) return http::bad_request("打印机名称不能超过30个字");
+  if (core::char_count(p.name) > kMaxName) return http::bad_request("打印机名称不能超过30个字");
   if (!plain_sn(p.sn)) return http::bad_request("SN码只能由字母、数字和“-”组成，最多32位");
   return p;
 }

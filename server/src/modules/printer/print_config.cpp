@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "core/mobile.h"
-#include "modules/member/text_rules.h"
+#include "core/text_rules.h"
 #include "modules/printer/cloud_printer.h"
 
 namespace tolvane::printer {
@@ -42,7 +42,7 @@ std::expected<std::string, http::ApiError> read_text(const nlohmann::json& body,
   if (it == body.end() || it->is_null()) return std::string();
   if (!it->is_string()) return http::bad_request(fmt::format("{}格式错误", label));
   std::string text(core::trim(it->get<std::string>()));
-  if (member::char_count(text) > max_chars)
+  if (core::char_count(text) > max_chars)
     return http::bad_request(fmt::format("{}不能超过{}个字", label, max_chars));
   return text;
 }

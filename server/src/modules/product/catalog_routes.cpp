@@ -4,7 +4,7 @@
 #include <fmt/format.h>
 
 #include "core/mobile.h"
-#include "modules/member/text_rules.h"
+#include "core/text_rules.h"
 #include "modules/product/product_routes.h"
 #include "modules/product/product_store.h"
 
@@ -46,7 +46,7 @@ std::expected<std::string, http::ApiError> read_name(const nlohmann::json& body,
   else if (it != body.end() && !it->is_null())
     return http::bad_request("参数 name 格式错误，应为文本");
   if (name.empty()) return http::bad_request(fmt::format("请输入{}名称", catalog.label));
-  if (member::char_count(name) > catalog.limit)
+  if (core::char_count(name) > catalog.limit)
     return http::bad_request(fmt::format("{}名称最多 {} 个字", catalog.label, catalog.limit));
   return name;
 }

@@ -7,9 +7,9 @@
 #include "core/clock.h"
 #include "core/mobile.h"
 #include "core/money.h"
+#include "core/text_rules.h"
 #include "http/fields.h"
-#include "modules/member/text_rules.h"
-#include "modules/product/money_field.h"
+#include "http/money_field.h"
 
 namespace tolvane::product {
 
@@ -39,7 +39,7 @@ std::expected<void, http::ApiError> read_text(const nlohmann::json& body, const 
   }
   if (!it->is_string()) return http::bad_request(fmt::format("参数 {} 格式错误，应为文本", field));
   target = std::string(core::trim(it->get<std::string>()));
-  if (member::char_count(target) > limit)
+  if (core::char_count(target) > limit)
     return http::bad_request(fmt::format("{}最多 {} 个字", label, limit));
   return {};
 }
@@ -71,7 +71,7 @@ std::expected<void, http::ApiError> read_whole(const nlohmann::json& body, const
 std::expected<void, http::ApiError> read_price(const nlohmann::json& body, const char* field,
                                                std::optional<std::int64_t>& target, const char* label) {
   if (!body.contains(field)) return {};
-  auto fen = read_money(body, field, label);
+  auto fen = http::read_money(body, field, label);
   if (!fen) return std::unexpected(fen.error());
   target = *fen;
   return {};

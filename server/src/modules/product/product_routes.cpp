@@ -1,8 +1,9 @@
 // Products of the caller's store: list with its filters, detail, save and
 // delete. Deleted products stay in the table for the records naming them.
 #include "modules/product/product_routes.h"
-#include "modules/member/paging.h"
+#include "http/paging.h"
 #include "modules/module.h"
+#include "db/transact.h"
 #include "modules/product/product_store.h"
 
 #include "core/clock.h"
@@ -27,7 +28,7 @@ std::string like_pattern(std::string_view words) {
 
 http::ApiResult product_list(Services& services, http::RequestContext& ctx) {
   http::Fields f = ctx.body();
-  member::Paging paging = member::read_paging(f, 20);
+  http::Paging paging = http::read_paging(f, 20);
   std::string words(core::trim(f.optional_text("words")));
   // The card redemption screen sends its search text as `name`.
   if (words.empty()) words = std::string(core::trim(f.optional_text("name")));
@@ -110,8 +111,9 @@ http::ApiResult product_form(Services& services, http::RequestContext& ctx) {
     if (!category) return http::internal_error(category.error());
     if (!*category) return http::bad_request("产品分类不存在");
   }
-  auto saved = save_product(services.db, store_id, id, record);
-  if (!saved) return http::internal_error(saved.error());
+  core::MovementSource from{.store_id = store_id, .operator_id = ctx.caller().user_id, .at_ms = core::now_ms()};
+  auto saved = db::transact(services.db, [&](db::Database& tx) { return save_product(tx, from, id, record); });
+  if (!saved) return http::refused(saved.error());
   return nlohmann::json{{"id", *saved}};
 }
 

@@ -7,7 +7,7 @@
 #include "db/like_pattern.h"
 #include "modules/account/employees.h"
 #include "modules/account/users.h"
-#include "modules/member/paging.h"
+#include "http/paging.h"
 #include "modules/staff/permission_tree.h"
 #include "modules/staff/staff_form.h"
 #include "modules/staff/staff_routes.h"
@@ -41,7 +41,7 @@ constexpr const char* kStaffOfStore = "WHERE u.store_id = ? AND u.is_admin = 0 A
 
 http::ApiResult staff_list(modules::Services& services, http::RequestContext& ctx) {
   http::Fields f = ctx.body();
-  member::Paging paging = member::read_paging(f, kDefaultPageSize);
+  http::Paging paging = http::read_paging(f, kDefaultPageSize);
   std::string name(core::trim(f.optional_text("name")));
   std::optional<std::int64_t> status = f.optional_integer("status");
   if (auto e = f.error()) return std::unexpected(*e);

@@ -2,7 +2,7 @@
 #include "core/clock.h"
 #include "core/mobile.h"
 #include "modules/account/employees.h"
-#include "modules/member/text_rules.h"
+#include "core/text_rules.h"
 #include "modules/module.h"
 #include "modules/staff/staff_routes.h"
 
@@ -27,7 +27,7 @@ http::ApiResult job_form(modules::Services& services, http::RequestContext& ctx)
   std::string name(core::trim(f.optional_text("name")));
   if (auto e = f.error()) return std::unexpected(*e);
   if (name.empty()) return http::bad_request("请输入岗位名称");
-  if (member::char_count(name) > 30) return http::bad_request("岗位名称不能超过30个字");
+  if (core::char_count(name) > 30) return http::bad_request("岗位名称不能超过30个字");
   std::int64_t store_id = ctx.caller().store_id;
   if (!id || *id <= 0) {
     auto added = services.db.query("INSERT INTO jobs (store_id, name, created_at) VALUES (?, ?, ?) RETURNING id",

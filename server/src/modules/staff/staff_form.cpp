@@ -5,7 +5,7 @@
 #include "auth/password.h"
 #include "core/mobile.h"
 #include "http/permission_keys.h"
-#include "modules/member/text_rules.h"
+#include "core/text_rules.h"
 
 namespace tolvane::staff {
 
@@ -50,7 +50,7 @@ std::expected<StaffForm, http::ApiError> read_staff_form(db::Database& db, const
     return http::bad_request("参数 permissions 格式错误，应为数组");
 
   if (name.empty()) return http::bad_request("请输入员工姓名");
-  if (member::char_count(name) > kMaxName) return http::bad_request("员工姓名不能超过30个字");
+  if (core::char_count(name) > kMaxName) return http::bad_request("员工姓名不能超过30个字");
   if (!core::is_mobile(mobile)) return http::bad_request("请输入正确的手机号");
   if (avatar.size() > kMaxAvatar) return http::bad_request("头像地址过长");
   if (status && *status != 0 && *status != 1) return http::bad_request("参数 status 格式错误，应为 0 或 1");
@@ -61,7 +61,7 @@ std::expected<StaffForm, http::ApiError> read_staff_form(db::Database& db, const
   form.status_sent = status.has_value();
 
   if (!password.empty()) {
-    std::size_t length = member::char_count(password);
+    std::size_t length = core::char_count(password);
     if (length < kMinPassword || length > kMaxPassword) return http::bad_request("登陆密码长度为6-16位");
     auto hash = auth::hash_password(password);
     if (!hash) return http::internal_error(hash.error());

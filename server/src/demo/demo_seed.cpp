@@ -1,11 +1,11 @@
-#include "modules/account/demo_seed.h"
+#include "demo/demo_seed.h"
 
 #include "auth/password.h"
 #include "modules/account/brands.h"
-#include "modules/deal/demo_counter.h"
-#include "modules/product/demo_catalog.h"
+#include "demo/demo_counter.h"
+#include "demo/demo_catalog.h"
 
-namespace tolvane::account {
+namespace tolvane::demo {
 
 std::expected<bool, std::string> seed_demo(db::Database& db, const core::Settings& settings) {
   auto owner_hash = auth::hash_password(settings.demo_password);
@@ -19,19 +19,19 @@ std::expected<bool, std::string> seed_demo(db::Database& db, const core::Setting
     auto existing = tx.query_one("SELECT (SELECT COUNT(*) FROM brands) + (SELECT COUNT(*) FROM users) AS n");
     if (!existing) return std::unexpected(existing.error());
     if ((*existing)->integer("n") > 0) return {};
-    auto tenant = create_tenant(tx, "Tolvane 旗舰店", 101, settings.demo_mobile, *owner_hash, "演示店长");
+    auto tenant = account::create_tenant(tx, "Tolvane 旗舰店", 101, settings.demo_mobile, *owner_hash, "演示店长");
     if (!tenant) return std::unexpected(tenant.error());
     auto renamed = tx.query("UPDATE brands SET name = ?, branch_quota = 3 WHERE id = ?",
                             {std::string("Tolvane 演示品牌"), tenant->brand_id});
     if (!renamed) return std::unexpected(renamed.error());
-    auto branch = insert_store(tx, tenant->brand_id, "Tolvane 分店", 101, false);
+    auto branch = account::insert_store(tx, tenant->brand_id, "Tolvane 分店", 101, false);
     if (!branch) return std::unexpected(branch.error());
-    if (auto catalog = product::seed_demo_catalog(tx, tenant->brand_id, tenant->store_id, settings); !catalog)
+    if (auto catalog = seed_demo_catalog(tx, tenant->brand_id, tenant->store_id, settings); !catalog)
       return catalog;
-    if (auto counter = deal::seed_demo_counter(tx, tenant->brand_id, tenant->store_id); !counter)
+    if (auto counter = seed_demo_counter(tx, tenant->brand_id, tenant->store_id); !counter)
       return counter;
     auto cashier =
-        insert_user(tx, {.store_id = tenant->store_id,
+        account::insert_user(tx, {.store_id = tenant->store_id,
                          .mobile = settings.demo_cashier_mobile,
                          .password_hash = *cashier_hash,
                          .name = "演示收银员",
@@ -46,4 +46,4 @@ std::expected<bool, std::string> seed_demo(db::Database& db, const core::Setting
   return seeded;
 }
 
-}  // namespace tolvane::account
+}  // namespace tolvane::demo

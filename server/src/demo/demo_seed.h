@@ -8,10 +8,10 @@
 #include "core/settings.h"
 #include "db/database.h"
 
-namespace tolvane::account {
+namespace tolvane::demo {
 
 // Answers true when the demo data was written, false when the database
 // already held accounts.
 std::expected<bool, std::string> seed_demo(db::Database& db, const core::Settings& settings);
 
-}  // namespace tolvane::account
+}  // namespace tolvane::demo

@@ -1,11 +1,11 @@
-#include "modules/product/money_field.h"
+#include "http/money_field.h"
 
 #include <fmt/format.h>
 
 #include "core/mobile.h"
 #include "core/money.h"
 
-namespace tolvane::product {
+namespace tolvane::http {
 
 std::expected<std::optional<std::int64_t>, http::ApiError> read_money(const nlohmann::json& body,
                                                                       std::string_view field,
@@ -36,4 +36,4 @@ std::expected<std::optional<std::int64_t>, http::ApiError> read_money(const nloh
   return std::optional<std::int64_t>{*fen};
 }
 
-}  // namespace tolvane::product
+}  // namespace tolvane::http

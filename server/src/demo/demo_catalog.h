@@ -8,9 +8,9 @@
 #include "core/settings.h"
 #include "db/database.h"
 
-namespace tolvane::product {
+namespace tolvane::demo {
 
 std::expected<void, std::string> seed_demo_catalog(db::Database& tx, std::int64_t brand_id,
                                                    std::int64_t store_id, const core::Settings& settings);
 
-}  // namespace tolvane::product
+}  // namespace tolvane::demo

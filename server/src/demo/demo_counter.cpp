@@ -1,10 +1,11 @@
-#include "modules/deal/demo_counter.h"
+#include "demo/demo_counter.h"
 
 #include "core/clock.h"
 #include "modules/coupon/coupon_template.h"
 #include "modules/coupon/member_coupons.h"
+#include "modules/member/member_ledger.h"
 
-namespace tolvane::deal {
+namespace tolvane::demo {
 
 std::expected<void, std::string> seed_demo_counter(db::Database& tx, std::int64_t brand_id,
                                                    std::int64_t store_id) {
@@ -33,9 +34,9 @@ std::expected<void, std::string> seed_demo_counter(db::Database& tx, std::int64_
   if (!members) return std::unexpected(members.error());
   for (std::size_t i = 0; i < members->size(); ++i) {
     std::int64_t member_id = (*members)[i].integer("id");
-    auto points = tx.query("UPDATE members SET integral = ? WHERE id = ?",
-                           {static_cast<std::int64_t>(500 + 250 * i), member_id});
-    if (!points) return std::unexpected(points.error());
+    auto points = member::move_points(tx, member_id, {"manual_add", static_cast<std::int64_t>(500 + 250 * i), ""},
+                                      {.store_id = store_id, .at_ms = now});
+    if (!points) return std::unexpected(points.error().text);
     std::size_t copies = i < 6 ? templates.size() : 1;
     for (std::size_t t = 0; t < copies; ++t)
       if (auto id = coupon::issue_coupon(tx, store_id, templates[t], member_id, 2, now); !id)
@@ -44,4 +45,4 @@ std::expected<void, std::string> seed_demo_counter(db::Database& tx, std::int64_
   return {};
 }
 
-}  // namespace tolvane::deal
+}  // namespace tolvane::demo

@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <string_view>
 
-namespace tolvane::member {
+namespace tolvane::core {
 
 // Characters as a person counts them (UTF-8 code points).
 std::size_t char_count(std::string_view text);
 
-}  // namespace tolvane::member
+}  // namespace tolvane::core

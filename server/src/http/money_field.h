@@ -10,11 +10,11 @@
 
 #include "http/api_result.h"
 
-namespace tolvane::product {
+namespace tolvane::http {
 
 // nullopt for a missing, null or empty value.
 std::expected<std::optional<std::int64_t>, http::ApiError> read_money(const nlohmann::json& body,
                                                                       std::string_view field,
                                                                       std::string_view label);
 
-}  // namespace tolvane::product
+}  // namespace tolvane::http

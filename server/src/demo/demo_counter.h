@@ -7,9 +7,9 @@
 
 #include "db/database.h"
 
-namespace tolvane::deal {
+namespace tolvane::demo {
 
 std::expected<void, std::string> seed_demo_counter(db::Database& tx, std::int64_t brand_id,
                                                    std::int64_t store_id);
 
-}  // namespace tolvane::deal
+}  // namespace tolvane::demo

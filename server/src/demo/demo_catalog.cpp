@@ -1,4 +1,4 @@
-#include "modules/product/demo_catalog.h"
+#include "demo/demo_catalog.h"
 
 #include <sodium.h>
 
@@ -10,10 +10,11 @@
 #include "core/clock.h"
 #include "core/png.h"
 #include "modules/member/member_grades.h"
+#include "modules/member/member_ledger.h"
 #include "modules/member/member_store.h"
 #include "modules/product/product_store.h"
 
-namespace tolvane::product {
+namespace tolvane::demo {
 
 namespace {
 
@@ -74,9 +75,9 @@ std::expected<void, std::string> seed_members(db::Database& tx, std::int64_t bra
     auto id = member::insert_member(tx, brand_id, store_id, f, now - (36 - i) * day);
     if (!id) return std::unexpected(id.error());
     if (i % 3 == 0) {
-      auto topped = member::add_balance(tx, *id, store_id, std::nullopt, std::int64_t{i + 1} * 5000,
-                                        "manual_add", "演示数据");
-      if (!topped) return topped;
+      auto topped = member::move_balance(tx, *id, {"manual_add", std::int64_t{i + 1} * 5000, "演示数据"},
+                                         {.store_id = store_id, .at_ms = now});
+      if (!topped) return std::unexpected(topped.error().text);
     }
   }
   return {};
@@ -89,12 +90,12 @@ std::expected<void, std::string> seed_demo_catalog(db::Database& tx, std::int64_
   if (auto members = seed_members(tx, brand_id, store_id); !members) return members;
   std::vector<std::int64_t> categories;
   for (auto [name, sort] : {std::pair{"洗护用品", 1}, {"美发服务", 2}, {"护理疗程", 3}}) {
-    auto id = insert_category(tx, store_id, name, sort);
+    auto id = product::insert_category(tx, store_id, name, sort);
     if (!id) return std::unexpected(id.error());
     categories.push_back(*id);
   }
   for (const char* unit : {"件", "瓶", "次", "盒"})
-    if (auto id = insert_unit(tx, store_id, unit); !id) return std::unexpected(id.error());
+    if (auto id = product::insert_unit(tx, store_id, unit); !id) return std::unexpected(id.error());
   static constexpr DemoProduct kProducts[] = {
       {"洗发水", 1, 0, 6800, 40, 66, 133, 244},  {"护发素", 1, 0, 5800, 25, 103, 194, 58},
       {"发膜", 1, 0, 12800, 12, 230, 162, 60},   {"洗剪吹", 2, 1, 3800, 0, 245, 108, 108},
@@ -105,7 +106,7 @@ std::expected<void, std::string> seed_demo_catalog(db::Database& tx, std::int64_
   for (const DemoProduct& p : kProducts) {
     auto picture = demo_picture(settings, store_id, p);
     if (!picture) return std::unexpected(picture.error());
-    ProductRecord record;
+    product::ProductRecord record;
     record.type = p.type;
     record.name = p.name;
     record.price = p.price_fen;
@@ -115,9 +116,10 @@ std::expected<void, std::string> seed_demo_catalog(db::Database& tx, std::int64_
     record.online = 1;
     record.images = nlohmann::json::array({*picture});
     if (p.category >= 0) record.category_id = categories[static_cast<std::size_t>(p.category)];
-    if (auto id = save_product(tx, store_id, std::nullopt, record); !id) return std::unexpected(id.error());
+    if (auto id = product::save_product(tx, {.store_id = store_id, .at_ms = core::now_ms()}, std::nullopt, record); !id)
+      return std::unexpected(id.error().text);
   }
   return {};
 }
 
-}  // namespace tolvane::product
+}  // namespace tolvane::demo

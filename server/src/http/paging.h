@@ -4,7 +4,7 @@
 
 #include "http/fields.h"
 
-namespace tolvane::member {
+namespace tolvane::http {
 
 struct Paging {
   std::int64_t page = 1;
@@ -25,4 +25,4 @@ inline Paging read_paging(http::Fields& f, std::int64_t default_size) {
   return paging;
 }
 
-}  // namespace tolvane::member
+}  // namespace tolvane::http
