@@ -74,9 +74,10 @@ Figures run_clients(int port, const httplib::Headers& auth, double seconds, int 
 }
 
 void report(const char* what, const Figures& f, int threads, const std::string& cores) {
-  fmt::print("{}: {:.0f} deals/s  p50 {:.2f} ms  p99 {:.2f} ms  ({} requests, {} failed, {} client threads, "
-             "service on cores {})\n",
-             what, f.rate, f.p50, f.p99, f.requests, f.failed, threads, cores.empty() ? "any" : cores);
+  fmt::print(
+      "{}: {:.0f} deals/s  p50 {:.2f} ms  p99 {:.2f} ms  ({} requests, {} failed, {} client threads, "
+      "service on cores {})\n",
+      what, f.rate, f.p50, f.p99, f.requests, f.failed, threads, cores.empty() ? "any" : cores);
 }
 
 // A body per request: its own booking key, so every commit books.
@@ -197,9 +198,8 @@ int main(int argc, char** argv) {
 
   auto day = db.text("SELECT substr(order_number, 1, 6) FROM orders ORDER BY id DESC LIMIT 1");
   fill_day(db, store, day.value_or(""), 100000);
-  Figures full = run_clients(server.port(), auth, seconds, threads, [&](int t, std::size_t n) {
-    return commit_body(cart, t + 1000, n);
-  });
+  Figures full = run_clients(server.port(), auth, seconds, threads,
+                             [&](int t, std::size_t n) { return commit_body(cart, t + 1000, n); });
   report("commit, the day holding 100,000 orders", full, threads, service_cores);
   fmt::print("commit rate at 100,000 orders / at the start of the day: {:.2f}\n", full.rate / start.rate);
   return start.failed == 0 && full.failed == 0 ? 0 : 1;

@@ -22,8 +22,8 @@
 #include "db/data_move.h"
 #include "db/migrations.h"
 #include "db/open_database.h"
-#include "http/http_server.h"
 #include "demo/demo_seed.h"
+#include "http/http_server.h"
 #include "modules/module.h"
 
 using namespace tolvane;

@@ -94,9 +94,10 @@ TEST_F(BookingTest, TheKeyWithAnotherCartIsRefused) {
 }
 
 TEST_F(BookingTest, MalformedKeysAreRefusedBeforeBooking) {
-  for (const nlohmann::json& key : {nlohmann::json("short-key-15chr"), nlohmann::json(std::string(65, 'a')),
-                                    nlohmann::json("checkout-7f3a9c2e 0001"), nlohmann::json("结算-7f3a9c2e-0001-x"),
-                                    nlohmann::json(1234567890123456789)}) {
+  for (const nlohmann::json& key :
+       {nlohmann::json("short-key-15chr"), nlohmann::json(std::string(65, 'a')),
+        nlohmann::json("checkout-7f3a9c2e 0001"), nlohmann::json("结算-7f3a9c2e-0001-x"),
+        nlohmann::json(1234567890123456789)}) {
     nlohmann::json body = sale(nullptr);
     body["booking_key"] = key;
     Envelope refused = deal(body);
@@ -104,7 +105,8 @@ TEST_F(BookingTest, MalformedKeysAreRefusedBeforeBooking) {
     EXPECT_EQ(refused.msg, "单据标识格式不正确") << key;
   }
   EXPECT_EQ(count("orders"), 0);
-  for (const std::string& key : {std::string(16, 'K'), std::string(64, '9'), std::string("a-b-c-d-e-f-g-h-i")}) {
+  for (const std::string& key :
+       {std::string(16, 'K'), std::string(64, '9'), std::string("a-b-c-d-e-f-g-h-i")}) {
     nlohmann::json body = sale(nullptr);
     body["booking_key"] = key;
     Envelope booked = deal(body);

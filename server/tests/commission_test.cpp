@@ -19,7 +19,9 @@ using commission::Share;
 Rule percent(std::int64_t rate, bool deduct_cost = false) {
   return {.type = commission::kPercentage, .rate = rate, .deduct_cost = deduct_cost};
 }
-Rule fixed(std::int64_t fen) { return {.type = commission::kFixed, .fixed_amount = fen}; }
+Rule fixed(std::int64_t fen) {
+  return {.type = commission::kFixed, .fixed_amount = fen};
+}
 Rule with_reward(Rule rule, std::int64_t type, std::int64_t value) {
   rule.appoint_type = type;
   rule.appoint_value = value;
@@ -107,9 +109,12 @@ class CommissionRoutesTest : public ::testing::Test {
                 {{"configurable_type", kind}, {"configurable_id", item}, {"configs", std::move(configs)}});
   }
   Envelope calc_service(bool designated) const {
-    nlohmann::json line = {{"id", service},          {"type", 2},
-                           {"price", 200},           {"real_price", 180},
-                           {"number", 2},            {"is_custom_price", 1},
+    nlohmann::json line = {{"id", service},
+                           {"type", 2},
+                           {"price", 200},
+                           {"real_price", 180},
+                           {"number", 2},
+                           {"is_custom_price", 1},
                            {"staffs", {{{"id", staff}, {"is_appoint", designated ? 1 : 0}}}}};
     return post("/api/store/commission/calc", {{"type", "consume"}, {"member_id", 0}, {"products", {line}}});
   }
@@ -122,17 +127,23 @@ class CommissionRoutesTest : public ::testing::Test {
 };
 
 TEST_F(CommissionRoutesTest, SavedRulesPriceTheCountersCalculation) {
-  EXPECT_EQ(calc_service(false).data, nlohmann::json::parse(R"([{"id":)" + std::to_string(staff) +
-                                                             R"(,"commission":"0.00","appoint_commission":"0.00"}])"));
+  EXPECT_EQ(calc_service(false).data,
+            nlohmann::json::parse(R"([{"id":)" + std::to_string(staff) +
+                                  R"(,"commission":"0.00","appoint_commission":"0.00"}])"));
   Envelope saved = save_rules(2, service,
-                              {{{"job_id", job}, {"type", 2}, {"rate", 10}, {"deduct_cost", true},
-                                {"appoint_type", 1}, {"appoint_value", "5"}},
+                              {{{"job_id", job},
+                                {"type", 2},
+                                {"rate", 10},
+                                {"deduct_cost", true},
+                                {"appoint_type", 1},
+                                {"appoint_value", "5"}},
                                {{"job_id", other_job}, {"type", 1}, {"fixed_amount", 3}}});
   ASSERT_EQ(saved.code, 0) << saved.msg;
   EXPECT_EQ(post("/api/store/commission/configured", {{"type", 2}}).data, nlohmann::json::array({service}));
-  nlohmann::json configs = post("/api/store/commission/detail",
-                                {{"configurable_type", 2}, {"configurable_id", service}, {"configs", nlohmann::json::array()}})
-                               .data["configs"];
+  nlohmann::json configs =
+      post("/api/store/commission/detail",
+           {{"configurable_type", 2}, {"configurable_id", service}, {"configs", nlohmann::json::array()}})
+          .data["configs"];
   ASSERT_EQ(configs.size(), 2U);
   EXPECT_EQ(configs[0]["job"]["name"], "技师");
   EXPECT_EQ(configs[0]["rate"], 10.0);
@@ -149,19 +160,22 @@ TEST_F(CommissionRoutesTest, SavedRulesPriceTheCountersCalculation) {
 
 TEST_F(CommissionRoutesTest, QuickAmountAndCardSalesUseTheirOwnItems) {
   ASSERT_EQ(save_rules(3, 1, {{{"job_id", job}, {"type", 2}, {"rate", "2.5"}}}).code, 0);
-  Envelope quick = post("/api/store/commission/calc",
-                        {{"type", "fast-stored"}, {"amount", 300}, {"staffs", {{{"id", staff}, {"is_appoint", 0}}}}});
+  Envelope quick =
+      post("/api/store/commission/calc",
+           {{"type", "fast-stored"}, {"amount", 300}, {"staffs", {{{"id", staff}, {"is_appoint", 0}}}}});
   EXPECT_EQ(quick.data[0]["commission"], "7.50");
   nlohmann::json pseudo = post("/api/store/commission/configurable", {{"type", 3}}).data;
   EXPECT_EQ(pseudo["list"], nlohmann::json::parse(R"([{"id":1,"name":"快速消费","price":"-"}])"));
 
-  std::int64_t card = post("/api/store/card/form", {{"type", 3}, {"name", "储值卡"}, {"price", "1000"},
-                                                    {"charge_money", "1000"}, {"gift_money", "0"}})
-                          .data.value("id", 0);
+  std::int64_t card =
+      post(
+          "/api/store/card/form",
+          {{"type", 3}, {"name", "储值卡"}, {"price", "1000"}, {"charge_money", "1000"}, {"gift_money", "0"}})
+          .data.value("id", 0);
   ASSERT_GT(card, 0);
   ASSERT_EQ(save_rules(4, card, {{{"job_id", job}, {"type", 1}, {"fixed_amount", 20}}}).code, 0);
-  Envelope sold = post("/api/store/commission/openCard",
-                       {{"card", {{"id", card}, {"price", 1000}}}, {"staffs", {{{"id", staff}, {"is_appoint", 0}}}}});
+  Envelope sold = post("/api/store/commission/openCard", {{"card", {{"id", card}, {"price", 1000}}},
+                                                          {"staffs", {{{"id", staff}, {"is_appoint", 0}}}}});
   EXPECT_EQ(sold.data[0]["commission"], "20.00");
 }
 
@@ -194,12 +208,14 @@ TEST_F(CommissionRoutesTest, RulesAreChecked) {
 
 TEST_F(CommissionRoutesTest, TheLedgerBooksCreditsPerLineAndAReversalTakesThemBackOnce) {
   ASSERT_EQ(save_rules(2, service, {{{"job_id", job}, {"type", 2}, {"rate", 10}}}).code, 0);
-  Envelope sold = post("/api/store/deal/normal", {{"submit", true},
-                                                  {"member", {{"name", "散客"}, {"mobile", "-"}}},
-                                                  {"products", {{{"id", service}, {"price", 200}, {"number", 1}}}}});
+  Envelope sold =
+      post("/api/store/deal/normal", {{"submit", true},
+                                      {"member", {{"name", "散客"}, {"mobile", "-"}}},
+                                      {"products", {{{"id", service}, {"price", 200}, {"number", 1}}}}});
   ASSERT_EQ(sold.code, 0) << sold.msg;
   std::int64_t order_id = sold.data["order_id"];
-  std::int64_t line_id = db.integer("SELECT id FROM order_products WHERE order_id = ?", {std::to_string(order_id)});
+  std::int64_t line_id =
+      db.integer("SELECT id FROM order_products WHERE order_id = ?", {std::to_string(order_id)});
   std::int64_t store_id = db.integer("SELECT store_id FROM orders WHERE id = ?", {std::to_string(order_id)});
   commission::Booking booking{store_id, std::nullopt, order_id, 1};
   // A fresh handle per call: the peek reopens the file for each.
@@ -208,14 +224,16 @@ TEST_F(CommissionRoutesTest, TheLedgerBooksCreditsPerLineAndAReversalTakesThemBa
   auto credits = commission::read_staff_credits(
       nlohmann::json::parse(R"([{"id":)" + std::to_string(staff) + R"(,"is_appoint":0}])"));
   ASSERT_TRUE(credits);
-  auto shares = commission::credit_line(store(), store_id, commission::kService, service, {20000, 1, 0}, *credits);
+  auto shares =
+      commission::credit_line(store(), store_id, commission::kService, service, {20000, 1, 0}, *credits);
   ASSERT_TRUE(shares);
   ASSERT_TRUE(commission::book_line(store(), booking, line_id, *shares));
   auto staffs = commission::staffs_by_line(store(), order_id);
   ASSERT_TRUE(staffs);
-  EXPECT_EQ((*staffs)[line_id], nlohmann::json::parse(R"([{"staff_id":)" + std::to_string(staff) +
-                                                      R"(,"staff_name":"李娜","performance":"200.00","commission":"20.00",)"
-                                                      R"("appoint_commission":"0.00","is_manual":0,"is_appoint":0}])"));
+  EXPECT_EQ((*staffs)[line_id],
+            nlohmann::json::parse(R"([{"staff_id":)" + std::to_string(staff) +
+                                  R"(,"staff_name":"李娜","performance":"200.00","commission":"20.00",)"
+                                  R"("appoint_commission":"0.00","is_manual":0,"is_appoint":0}])"));
 
   auto earned = [&] {
     return db.integer("SELECT COALESCE(SUM(commission), 0) FROM staff_commissions WHERE staff_id = ?",
@@ -229,7 +247,8 @@ TEST_F(CommissionRoutesTest, TheLedgerBooksCreditsPerLineAndAReversalTakesThemBa
   // Someone who is no employee of the store is not credited.
   auto stranger = commission::read_staff_credits(nlohmann::json::parse(R"([{"id":999999}])"));
   ASSERT_TRUE(stranger);
-  auto refused = commission::credit_line(store(), store_id, commission::kService, service, {20000, 1, 0}, *stranger);
+  auto refused =
+      commission::credit_line(store(), store_id, commission::kService, service, {20000, 1, 0}, *stranger);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().msg, "员工不存在");
 }

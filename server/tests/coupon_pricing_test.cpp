@@ -65,7 +65,8 @@ TEST(CouponPricing, KindsThresholdsScopes) {
       for (std::int64_t threshold : {std::int64_t{0}, scope.base, scope.base + 1}) {
         SCOPED_TRACE(fmt_trace(kinds[k].name, scope.name, threshold));
         DealInput in = member_cart();
-        in.coupons = {{5, kinds[k].type, kinds[k].value, threshold, kinds[k].cap, scope.all_items, scope.items}};
+        in.coupons = {
+            {5, kinds[k].type, kinds[k].value, threshold, kinds[k].cap, scope.all_items, scope.items}};
         in.chosen_coupon = 5;
         DealFigures f = price_deal(in);
         std::optional<std::int64_t> want = threshold > scope.base ? std::nullopt : off[k][s];

@@ -14,10 +14,22 @@ class CouponTest : public DealFixture {
     return server.post("/api/store/marketing/coupon/" + what, body, token);
   }
   static nlohmann::json deduction() {
-    return {{"id", 0},          {"name", "满百减二十"}, {"type", 2},         {"value", 20},
-            {"min_amount", 100}, {"max_discount", 0},   {"scope_type", 1},   {"product_ids", nlohmann::json::array()},
-            {"valid_type", 1},   {"valid_days", 7},     {"start_at", nullptr}, {"end_at", nullptr},
-            {"per_limit", 1},    {"total_count", 0},    {"status", 1},       {"remark", ""}};
+    return {{"id", 0},
+            {"name", "满百减二十"},
+            {"type", 2},
+            {"value", 20},
+            {"min_amount", 100},
+            {"max_discount", 0},
+            {"scope_type", 1},
+            {"product_ids", nlohmann::json::array()},
+            {"valid_type", 1},
+            {"valid_days", 7},
+            {"start_at", nullptr},
+            {"end_at", nullptr},
+            {"per_limit", 1},
+            {"total_count", 0},
+            {"status", 1},
+            {"remark", ""}};
   }
   nlohmann::json list(const nlohmann::json& filter = {}) const {
     nlohmann::json body = {{"keyword", ""}, {"type", ""}, {"state", "all"}, {"page", 1}, {"pageSize", 10}};
@@ -44,10 +56,11 @@ class CouponTest : public DealFixture {
   // was received and when it runs out (seconds from now).
   void copy(std::int64_t tpl, int status, std::int64_t discount, std::int64_t expires_in_s) const {
     std::int64_t now_ms = static_cast<std::int64_t>(std::time(nullptr)) * 1000;
-    db.exec(fmt::format("INSERT INTO member_coupons (store_id, coupon_id, member_id, status, received_at, "
-                        "used_at, expire_at, discount_amount) VALUES ({}, {}, {}, {}, {}, {}, {}, {})",
-                        store_id, tpl, member, status, now_ms - 1000, status == 1 ? std::to_string(now_ms) : "NULL",
-                        now_ms + expires_in_s * 1000, discount));
+    db.exec(
+        fmt::format("INSERT INTO member_coupons (store_id, coupon_id, member_id, status, received_at, "
+                    "used_at, expire_at, discount_amount) VALUES ({}, {}, {}, {}, {}, {}, {}, {})",
+                    store_id, tpl, member, status, now_ms - 1000,
+                    status == 1 ? std::to_string(now_ms) : "NULL", now_ms + expires_in_s * 1000, discount));
   }
 };
 
@@ -68,9 +81,15 @@ TEST_F(CouponTest, FormRulesPerKind) {
            {"ten tenths", discount, {{"value", 10}}, "折扣需小于 10 折"},
            {"two decimals of a rate", discount, {{"value", 7.85}}, "折扣最多一位小数"},
            {"listed items, none", deduction(), {{"scope_type", 2}}, "请选择适用的项目"},
-           {"listed item unknown", deduction(), {{"scope_type", 2}, {"product_ids", {999999}}}, "所选项目不存在或已删除"},
+           {"listed item unknown",
+            deduction(),
+            {{"scope_type", 2}, {"product_ids", {999999}}},
+            "所选项目不存在或已删除"},
            {"no days", deduction(), {{"valid_days", 0}}, "有效天数需在 1 到 365 天之间"},
-           {"period without end", deduction(), {{"valid_type", 2}, {"start_at", "2030-01-01 00:00"}}, "请选择失效时间"},
+           {"period without end",
+            deduction(),
+            {{"valid_type", 2}, {"start_at", "2030-01-01 00:00"}},
+            "请选择失效时间"},
            {"end before start",
             deduction(),
             {{"valid_type", 2}, {"start_at", "2030-01-02 00:00"}, {"end_at", "2030-01-01 23:59"}},
@@ -87,10 +106,17 @@ TEST_F(CouponTest, FormRulesPerKind) {
 
   // 9.9 is the largest rate; a deduction coupon never keeps a cap; a period
   // is kept only for a fixed period.
-  create({{"name", "九九折"}, {"type", 1}, {"value", 9.9}, {"max_discount", 30}, {"scope_type", 2},
+  create({{"name", "九九折"},
+          {"type", 1},
+          {"value", 9.9},
+          {"max_discount", 30},
+          {"scope_type", 2},
           {"product_ids", {goods, service}}});
   create({{"max_discount", 50}, {"start_at", "2030-01-01 00:00"}, {"end_at", "2030-02-01 00:00"}});
-  create({{"name", "固定期"}, {"valid_type", 2}, {"start_at", "2030-01-01 08:30"}, {"end_at", "2030-02-01 23:59"}});
+  create({{"name", "固定期"},
+          {"valid_type", 2},
+          {"start_at", "2030-01-01 08:30"},
+          {"end_at", "2030-02-01 23:59"}});
   nlohmann::json rows = list()["list"];
   ASSERT_EQ(rows.size(), 3u);
   const nlohmann::json &fixed = rows[0], &plain = rows[1], &rate = rows[2];
@@ -112,11 +138,13 @@ TEST_F(CouponTest, EditKeepsWhatHoldersReceived) {
   std::int64_t id = create({{"total_count", 5}});
   nlohmann::json edit = deduction();
   edit.update({{"id", id}, {"total_count", 5}});
-  for (const nlohmann::json& locked : {nlohmann::json{{"name", "改名"}}, nlohmann::json{{"type", 1}, {"value", 2}},
-                                       nlohmann::json{{"value", 30}}, nlohmann::json{{"min_amount", 0}}}) {
+  for (const nlohmann::json& locked :
+       {nlohmann::json{{"name", "改名"}}, nlohmann::json{{"type", 1}, {"value", 2}},
+        nlohmann::json{{"value", 30}}, nlohmann::json{{"min_amount", 0}}}) {
     nlohmann::json body = edit;
     body.update(locked);
-    EXPECT_EQ(call("save", body).msg, "优惠券创建后，券类型、名称、面值与使用门槛不可修改；如需调整请新建一张优惠券")
+    EXPECT_EQ(call("save", body).msg,
+              "优惠券创建后，券类型、名称、面值与使用门槛不可修改；如需调整请新建一张优惠券")
         << locked;
   }
   db.exec(fmt::format("UPDATE coupon_templates SET issued_count = 3 WHERE id = {}", id));
@@ -125,8 +153,12 @@ TEST_F(CouponTest, EditKeepsWhatHoldersReceived) {
   EXPECT_EQ(call("save", shrink).msg, "该券已发放 3 张，发行量不能小于此数字");
 
   nlohmann::json editable = edit;
-  editable.update({{"total_count", 3}, {"per_limit", 2}, {"scope_type", 2}, {"product_ids", {service}},
-                   {"remark", "仅限本人"}, {"status", 0}});
+  editable.update({{"total_count", 3},
+                   {"per_limit", 2},
+                   {"scope_type", 2},
+                   {"product_ids", {service}},
+                   {"remark", "仅限本人"},
+                   {"status", 0}});
   ASSERT_EQ(call("save", editable).code, 0);
   nlohmann::json row = list()["list"][0];
   EXPECT_EQ(row["total_count"], 3);
@@ -178,9 +210,9 @@ TEST_F(CouponTest, ListFiltersToggleAndDelete) {
 TEST_F(CouponTest, RecordsFiguresAndCode) {
   start_empty();
   std::int64_t tpl = create({});
-  copy(tpl, 0, 0, 3600);       // unused
-  copy(tpl, 1, 1500, 3600);    // used, 15.00 off
-  copy(tpl, 0, 0, -60);        // ran out a minute ago
+  copy(tpl, 0, 0, 3600);     // unused
+  copy(tpl, 1, 1500, 3600);  // used, 15.00 off
+  copy(tpl, 0, 0, -60);      // ran out a minute ago
   auto statuses = [&](const nlohmann::json& status) {
     std::vector<int> found;
     Envelope e = call("records", {{"coupon_id", tpl}, {"status", status}, {"page", 1}, {"pageSize", 10}});
@@ -228,7 +260,9 @@ TEST_F(CouponTest, RecordsFiguresAndCode) {
 
 TEST_F(CouponTest, SwitchOffOffersNoCopyAtTheCounter) {
   auto offered = [&] {
-    Envelope e = deal({{"submit", false}, {"member", member_ref("30.00")}, {"products", {line(goods, 1)}},
+    Envelope e = deal({{"submit", false},
+                       {"member", member_ref("30.00")},
+                       {"products", {line(goods, 1)}},
                        {"payment_type", 1}});
     EXPECT_EQ(e.code, 0) << e.msg;
     return e.data["coupons"].size();
@@ -250,8 +284,8 @@ TEST_F(CouponTest, HandingOutKeepsLimitsAndVolume) {
     return call("send", {{"id", id}, {"member_ids", ids}, {"to_all", 0}, {"count", count}});
   };
   auto held = [&](std::int64_t who) {
-    return db.integer(fmt::format("SELECT COUNT(*) FROM member_coupons WHERE coupon_id = {} AND member_id = {}",
-                                  tpl, who));
+    return db.integer(
+        fmt::format("SELECT COUNT(*) FROM member_coupons WHERE coupon_id = {} AND member_id = {}", tpl, who));
   };
   EXPECT_EQ(send(nlohmann::json::array(), 1, tpl).msg, "请选择要派发的会员");
   EXPECT_EQ(send({member}, 11, tpl).msg, "每人张数需在 1 到 10 张之间");
@@ -267,21 +301,27 @@ TEST_F(CouponTest, HandingOutKeepsLimitsAndVolume) {
 
   // The whole store, one each; whoever holds the limit is skipped.
   std::int64_t all = create({{"name", "全店券"}});
-  std::int64_t members = db.integer(fmt::format("SELECT COUNT(*) FROM members WHERE brand_id = {} AND deleted_at IS NULL", brand_id));
-  Envelope everyone = call("send", {{"id", all}, {"member_ids", nlohmann::json::array()}, {"to_all", 1}, {"count", 3}});
+  std::int64_t members = db.integer(
+      fmt::format("SELECT COUNT(*) FROM members WHERE brand_id = {} AND deleted_at IS NULL", brand_id));
+  Envelope everyone =
+      call("send", {{"id", all}, {"member_ids", nlohmann::json::array()}, {"to_all", 1}, {"count", 3}});
   ASSERT_EQ(everyone.code, 0) << everyone.msg;
   EXPECT_EQ(everyone.data["copies"], members);
   EXPECT_EQ(call("send", {{"id", all}, {"to_all", 1}, {"count", 1}}).msg, "所选会员已达每人限领，未发放");
 
   // Copies are valid for their days from the day received, to its last moment.
-  std::int64_t expire = db.integer(fmt::format("SELECT MAX(expire_at) FROM member_coupons WHERE coupon_id = {}", all));
-  std::int64_t received = db.integer(fmt::format("SELECT MAX(received_at) FROM member_coupons WHERE coupon_id = {}", all));
+  std::int64_t expire =
+      db.integer(fmt::format("SELECT MAX(expire_at) FROM member_coupons WHERE coupon_id = {}", all));
+  std::int64_t received =
+      db.integer(fmt::format("SELECT MAX(received_at) FROM member_coupons WHERE coupon_id = {}", all));
   EXPECT_GT(expire - received, 6 * 86400000LL);
   EXPECT_LE(expire - received, 7 * 86400000LL);
 
   ASSERT_EQ(call("toggle", {{"id", all}, {"status", 0}}).code, 0);
   EXPECT_EQ(send({second}, 1, all).msg, "请先上架该优惠券再派发");
-  std::int64_t ended = create({{"name", "已结束"}, {"valid_type", 2}, {"start_at", "2020-01-01 00:00"},
+  std::int64_t ended = create({{"name", "已结束"},
+                               {"valid_type", 2},
+                               {"start_at", "2020-01-01 00:00"},
                                {"end_at", "2020-02-01 00:00"}});
   EXPECT_EQ(send({second}, 1, ended).msg, "该优惠券已过期，不能再发放");
   ASSERT_EQ(call("switchForm", {{"enabled", false}}).code, 0);
@@ -292,7 +332,8 @@ TEST_F(CouponTest, TwoMembersTakingTheLastCopyAtOnceGetOneBetweenThem) {
   std::int64_t tpl = create({{"total_count", 1}});
   constexpr int kMembers = 6;
   std::vector<std::int64_t> takers;
-  for (int i = 0; i < kMembers; ++i) takers.push_back(add_member(brand_id, fmt::format("1390000010{}", i), 0, 0));
+  for (int i = 0; i < kMembers; ++i)
+    takers.push_back(add_member(brand_id, fmt::format("1390000010{}", i), 0, 0));
   std::atomic<int> got = 0, sold_out = 0;
   std::vector<std::thread> desks;
   for (std::int64_t who : takers)

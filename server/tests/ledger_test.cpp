@@ -27,8 +27,10 @@ struct Ledger {
 constexpr Ledger kLedgers[] = {
     {"balance", "s.balance", "members", "member_balance_logs", "member_id", "amount", "balance_after"},
     {"points", "s.integral", "members", "member_integral_logs", "member_id", "amount", "integral_after"},
-    {"spent", "s.total_consume_amount", "members", "member_consume_logs", "member_id", "amount", "amount_after"},
-    {"purchases", "s.total_consume_times", "members", "member_consume_logs", "member_id", "times", "times_after"},
+    {"spent", "s.total_consume_amount", "members", "member_consume_logs", "member_id", "amount",
+     "amount_after"},
+    {"purchases", "s.total_consume_times", "members", "member_consume_logs", "member_id", "times",
+     "times_after"},
     {"stock", "s.stock", "products", "stock_movements", "product_id", "amount", "stock_after"},
     {"coupon", "CASE WHEN s.status = 0 THEN 1 ELSE 0 END", "member_coupons", "coupon_movements",
      "member_coupon_id", "amount", "usable_after"},
@@ -41,26 +43,31 @@ class LedgerTest : public DealFixture {
     // The fixture writes its rows directly, as data from before the ledgers
     // kept movements; they get their opening rows as the migration gives them.
     for (std::int64_t product : {goods, scarce})
-      db.exec(fmt::format("INSERT INTO stock_movements (product_id, store_id, kind, amount, stock_after, "
-                          "created_at) SELECT id, store_id, 'opening', stock, stock, 0 FROM products WHERE id = {}",
-                          product));
-    db.exec(fmt::format("INSERT INTO member_balance_logs (member_id, store_id, kind, amount, balance_after, "
-                        "created_at) SELECT id, store_id, 'opening', balance, balance, 0 FROM members WHERE id = {}",
-                        member));
-    db.exec(fmt::format("INSERT INTO member_integral_logs (member_id, store_id, kind, amount, integral_after, "
-                        "created_at) SELECT id, store_id, 'opening', integral, integral, 0 FROM members "
-                        "WHERE id = {}",
-                        member));
-    db.exec(fmt::format("INSERT INTO coupon_movements (member_coupon_id, member_id, store_id, kind, amount, "
-                        "usable_after, created_at) VALUES ({}, {}, {}, 'opening', 1, 1, 0)",
-                        coupon, member, store_id));
+      db.exec(fmt::format(
+          "INSERT INTO stock_movements (product_id, store_id, kind, amount, stock_after, "
+          "created_at) SELECT id, store_id, 'opening', stock, stock, 0 FROM products WHERE id = {}",
+          product));
+    db.exec(fmt::format(
+        "INSERT INTO member_balance_logs (member_id, store_id, kind, amount, balance_after, "
+        "created_at) SELECT id, store_id, 'opening', balance, balance, 0 FROM members WHERE id = {}",
+        member));
+    db.exec(
+        fmt::format("INSERT INTO member_integral_logs (member_id, store_id, kind, amount, integral_after, "
+                    "created_at) SELECT id, store_id, 'opening', integral, integral, 0 FROM members "
+                    "WHERE id = {}",
+                    member));
+    db.exec(
+        fmt::format("INSERT INTO coupon_movements (member_coupon_id, member_id, store_id, kind, amount, "
+                    "usable_after, created_at) VALUES ({}, {}, {}, 'opening', 1, 1, 0)",
+                    coupon, member, store_id));
   }
 
   // Subjects whose value differs from the sum of their movements or from the
   // value after their last movement.
   std::int64_t off_balance(const Ledger& l) const {
     return db.integer(fmt::format(
-        "SELECT COUNT(*) FROM {2} s WHERE {1} <> COALESCE((SELECT SUM(m.{5}) FROM {3} m WHERE m.{4} = s.id), 0) "
+        "SELECT COUNT(*) FROM {2} s WHERE {1} <> COALESCE((SELECT SUM(m.{5}) FROM {3} m WHERE m.{4} = s.id), "
+        "0) "
         "OR {1} <> COALESCE((SELECT m.{6} FROM {3} m WHERE m.{4} = s.id ORDER BY m.id DESC LIMIT 1), 0)",
         l.name, l.value, l.subjects, l.movements, l.subject, l.amount, l.after));
   }
@@ -103,7 +110,8 @@ TEST_F(LedgerTest, EveryBookingLeavesValuesEqualToTheirMovements) {
        [this] {
          std::vector<std::vector<member_import::Cell>> rows = {{}, {}};
          for (const std::string& c : member_import::kTemplateColumns) rows[0].push_back({c, false});
-         for (const char* v : {"导入会员", "13600000077", "", "", "", "", "88.50"}) rows[1].push_back({v, false});
+         for (const char* v : {"导入会员", "13600000077", "", "", "", "", "88.50"})
+           rows[1].push_back({v, false});
          auto bytes = member_import::write_xlsx(rows, "Sheet1", true);
          ASSERT_TRUE(bytes.has_value());
          Envelope imported = post_file(server, "/api/store/member/import", *bytes, "members.xlsx", token);
@@ -116,7 +124,8 @@ TEST_F(LedgerTest, EveryBookingLeavesValuesEqualToTheirMovements) {
     std::int64_t before =
         db.integer(fmt::format("SELECT COUNT(*) FROM {} WHERE kind = '{}'", c.movements, c.kind));
     c.book();
-    EXPECT_GT(db.integer(fmt::format("SELECT COUNT(*) FROM {} WHERE kind = '{}'", c.movements, c.kind)), before);
+    EXPECT_GT(db.integer(fmt::format("SELECT COUNT(*) FROM {} WHERE kind = '{}'", c.movements, c.kind)),
+              before);
     for (const Ledger& l : kLedgers) EXPECT_EQ(off_balance(l), 0) << l.name;
   }
 }
@@ -130,8 +139,8 @@ TEST_F(LedgerTest, StockEditBooksTheDifferenceAndNothingWhenUnchanged) {
         "SELECT amount FROM stock_movements WHERE product_id = {} ORDER BY id DESC LIMIT 1", goods));
     if (amount != 0) EXPECT_EQ(last, amount);
   }
-  EXPECT_EQ(db.integer(fmt::format("SELECT COUNT(*) FROM stock_movements WHERE product_id = {} AND kind = 'edit'",
-                                   goods)),
+  EXPECT_EQ(db.integer(fmt::format(
+                "SELECT COUNT(*) FROM stock_movements WHERE product_id = {} AND kind = 'edit'", goods)),
             2);
 }
 

@@ -12,13 +12,15 @@ class MemberProfileTest : public CardSaleFixture {
     return server.post("/api/store/member/note/form", body, as.empty() ? token : as);
   }
   nlohmann::json notes(std::int64_t who) const {
-    return server.post("/api/store/member/note/list", {{"member_id", who}, {"page", 1}, {"pageSize", 10}}, token)
+    return server
+        .post("/api/store/member/note/list", {{"member_id", who}, {"page", 1}, {"pageSize", 10}}, token)
         .data;
   }
 };
 
 TEST_F(MemberProfileTest, NotesAreWrittenEditedListedNewestFirstAndDeleted) {
-  Envelope first = note({{"member_id", member}, {"contents", " 剪发后建议护理 "}, {"images", {"/uploads/1/a.png"}}});
+  Envelope first =
+      note({{"member_id", member}, {"contents", " 剪发后建议护理 "}, {"images", {"/uploads/1/a.png"}}});
   ASSERT_EQ(first.code, 0) << first.msg;
   ASSERT_EQ(note({{"member_id", member}, {"contents", "第二次"}}).code, 0);
   nlohmann::json list = notes(member);
@@ -29,7 +31,10 @@ TEST_F(MemberProfileTest, NotesAreWrittenEditedListedNewestFirstAndDeleted) {
   EXPECT_FALSE(list["list"][1]["operator"]["name"].get<std::string>().empty());
 
   std::int64_t id = first.data["id"];
-  ASSERT_EQ(note({{"id", id}, {"member_id", member}, {"contents", "改过"}, {"images", nlohmann::json::array()}}).code, 0);
+  ASSERT_EQ(
+      note({{"id", id}, {"member_id", member}, {"contents", "改过"}, {"images", nlohmann::json::array()}})
+          .code,
+      0);
   EXPECT_EQ(notes(member)["list"][1]["contents"], "改过");
   ASSERT_EQ(server.post("/api/store/member/note/destroy", {{"id", id}}, token).code, 0);
   list = notes(member);
@@ -83,8 +88,12 @@ TEST_F(MemberProfileTest, QrcodeAndAvatarBelongToTheBrandsMember) {
 }
 
 TEST_F(MemberProfileTest, OrderListNarrowsToOneMember) {
-  std::int64_t card = make_card({{"type", 1}, {"name", "十次卡"}, {"products", {uses(service, 10)}},
-                                 {"price", "100"}, {"valid_type", 1}, {"valid_days", 0}});
+  std::int64_t card = make_card({{"type", 1},
+                                 {"name", "十次卡"},
+                                 {"products", {uses(service, 10)}},
+                                 {"price", "100"},
+                                 {"valid_type", 1},
+                                 {"valid_days", 0}});
   ASSERT_EQ(sell(card_sale(card, "100")).code, 0);
   std::int64_t other = add_member(brand_id, "13900000079", 0, 0);
   auto count = [&](std::int64_t who) {

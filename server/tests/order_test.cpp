@@ -128,9 +128,11 @@ TEST_F(OrderTest, OrderNumbersCountTheStoresDayAndStayShort) {
   // Another store's day does not count; past 9999 the place grows a digit.
   // The places come from the stores' day counters, which a busy day filled.
   std::int64_t branch = db.integer("SELECT id FROM stores WHERE name = 'Tolvane 分店'");
-  db.exec(fmt::format("INSERT INTO order_day_counters (store_id, day, last_place) VALUES ({}, ?, 50000)", branch),
-          {day});
-  db.exec(fmt::format("UPDATE order_day_counters SET last_place = 9999 WHERE store_id = {} AND day = ?", store_id),
+  db.exec(
+      fmt::format("INSERT INTO order_day_counters (store_id, day, last_place) VALUES ({}, ?, 50000)", branch),
+      {day});
+  db.exec(fmt::format("UPDATE order_day_counters SET last_place = 9999 WHERE store_id = {} AND day = ?",
+                      store_id),
           {day});
   EXPECT_EQ(sell(), day + "10000");
   EXPECT_EQ(sell(), day + "10001");

@@ -30,7 +30,8 @@ class PointsRulesTest : public DealFixture {
   }
   std::int64_t earned_by(std::int64_t order) const {
     return db.integer(fmt::format(
-        "SELECT COALESCE(SUM(amount), 0) FROM member_integral_logs WHERE kind = 'consume' AND order_id = {}", order));
+        "SELECT COALESCE(SUM(amount), 0) FROM member_integral_logs WHERE kind = 'consume' AND order_id = {}",
+        order));
   }
 };
 

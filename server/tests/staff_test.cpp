@@ -40,7 +40,9 @@ class StaffTest : public ::testing::Test {
     EXPECT_EQ(saved.code, 0) << saved.msg;
     return saved.data.value("id", 0);
   }
-  Envelope detail(std::int64_t id) const { return server.post("/api/store/staff/detail", {{"id", id}}, owner); }
+  Envelope detail(std::int64_t id) const {
+    return server.post("/api/store/staff/detail", {{"id", id}}, owner);
+  }
 
   TempDir dir;
   ServerProcess server{{.db = dir.path() / "store.db"}};
@@ -56,16 +58,20 @@ TEST_F(StaffTest, AnEmployeeSignsInAndActsOnlyWithTheKeysGranted) {
   // Group values, unknown keys and "*" are never granted.
   EXPECT_EQ(detail(id).data["permissions"], nlohmann::json::array({"member:list"}));
   EXPECT_EQ(server.post("/api/store/member/list", {}, staff).code, 0);
-  Envelope refused = server.post("/api/store/product/form", {{"type", 1}, {"name", "发膜"}, {"price", "20"}}, staff);
+  Envelope refused =
+      server.post("/api/store/product/form", {{"type", 1}, {"name", "发膜"}, {"price", "20"}}, staff);
   EXPECT_EQ(refused.code, 403);
   EXPECT_EQ(refused.msg, "没有操作权限");
-  EXPECT_EQ(server.post("/api/store/staff/form", {{"name", "王强"}, {"mobile", "13911113333"}}, staff).code, 403);
+  EXPECT_EQ(server.post("/api/store/staff/form", {{"name", "王强"}, {"mobile", "13911113333"}}, staff).code,
+            403);
 
   // A key granted later works on the next request of the same session.
   nlohmann::json record = detail(id).data;
   record["permissions"] = {"member:list", "product:form"};
   ASSERT_EQ(save(record, owner).code, 0);
-  EXPECT_EQ(server.post("/api/store/product/form", {{"type", 1}, {"name", "发膜"}, {"price", "20"}}, staff).code, 0);
+  EXPECT_EQ(
+      server.post("/api/store/product/form", {{"type", 1}, {"name", "发膜"}, {"price", "20"}}, staff).code,
+      0);
 }
 
 TEST_F(StaffTest, StoppingOrDeletingAnEmployeeEndsTheirSessionsAtOnce) {
@@ -95,7 +101,8 @@ TEST_F(StaffTest, StoppingOrDeletingAnEmployeeEndsTheirSessionsAtOnce) {
     ASSERT_FALSE(staff.empty());
     ASSERT_EQ(c.act(id, detail(id).data).code, 0);
     EXPECT_EQ(server.post("/api/store/member/list", {}, staff).code, 401);
-    Envelope again = server.post("/api/store/auth/login", {{"mobile", kStaffMobile}, {"password", kStaffPassword}});
+    Envelope again =
+        server.post("/api/store/auth/login", {{"mobile", kStaffMobile}, {"password", kStaffPassword}});
     EXPECT_NE(again.code, 0);
     EXPECT_EQ(again.msg, c.sign_in_refusal);
     // Enabling a stopped employee again does not bring the old session back.
@@ -148,10 +155,12 @@ TEST_F(StaffTest, TheFormIsCheckedAndTheDetailComesBackAsSaved) {
 TEST_F(StaffTest, NobodyGrantsARightTheyDoNotHold) {
   std::int64_t manager = hire({"staff:form", "member:list"});
   std::string token = sign_in(server, kStaffMobile, kStaffPassword);
-  Envelope escalation = save({{"name", "王强"}, {"mobile", "13911113333"}, {"permissions", {"order:refund"}}}, token);
+  Envelope escalation =
+      save({{"name", "王强"}, {"mobile", "13911113333"}, {"permissions", {"order:refund"}}}, token);
   EXPECT_EQ(escalation.code, 403);
   EXPECT_EQ(escalation.msg, "不能分配自己没有的权限");
-  EXPECT_EQ(save({{"name", "王强"}, {"mobile", "13911113333"}, {"permissions", {"member:list"}}}, token).code, 0);
+  EXPECT_EQ(save({{"name", "王强"}, {"mobile", "13911113333"}, {"permissions", {"member:list"}}}, token).code,
+            0);
   // Nor may the manager stop or delete themselves, nor touch the owner.
   nlohmann::json self = detail(manager).data;
   self["status"] = 0;

@@ -80,10 +80,9 @@ TEST_F(VerificationTest, RegistrationCodeOnlyForANumberWithoutAccount) {
     const char* scene;
     const char* refusal;  // empty: the code is sent
   };
-  for (const Case& c : {Case{"13900000005", "register", "该手机号已注册，请直接登录"},
-                        Case{"13900000006", "register", ""},
-                        Case{"13900000005", "", ""},
-                        Case{"13900000007", "login", "验证码用途无效"}}) {
+  for (const Case& c :
+       {Case{"13900000005", "register", "该手机号已注册，请直接登录"}, Case{"13900000006", "register", ""},
+        Case{"13900000005", "", ""}, Case{"13900000007", "login", "验证码用途无效"}}) {
     db.exec("DELETE FROM verify_codes");
     std::int64_t sent_before = outbox(c.mobile);
     auto [key, answer] = solved_captcha(server, db);

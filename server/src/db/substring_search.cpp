@@ -43,8 +43,10 @@ SubstringMatch indexed_substring(const Database& db, const SubstringIndex& index
   query += "} : \"";
   for (char c : words) query += c == '"' ? std::string("\"\"") : std::string(1, c);
   query += "\"";
-  return {fts + " CROSS JOIN " + table, fts + ".rowid",
-          table + ".id = " + fts + ".rowid AND " + fts + " MATCH ?", {std::move(query)}};
+  return {fts + " CROSS JOIN " + table,
+          fts + ".rowid",
+          table + ".id = " + fts + ".rowid AND " + fts + " MATCH ?",
+          {std::move(query)}};
 }
 
 }  // namespace tolvane::db

@@ -116,7 +116,9 @@ std::expected<void, std::string> seed_demo_catalog(db::Database& tx, std::int64_
     record.online = 1;
     record.images = nlohmann::json::array({*picture});
     if (p.category >= 0) record.category_id = categories[static_cast<std::size_t>(p.category)];
-    if (auto id = product::save_product(tx, {.store_id = store_id, .at_ms = core::now_ms()}, std::nullopt, record); !id)
+    if (auto id =
+            product::save_product(tx, {.store_id = store_id, .at_ms = core::now_ms()}, std::nullopt, record);
+        !id)
       return std::unexpected(id.error().text);
   }
   return {};

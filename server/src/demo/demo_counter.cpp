@@ -34,8 +34,9 @@ std::expected<void, std::string> seed_demo_counter(db::Database& tx, std::int64_
   if (!members) return std::unexpected(members.error());
   for (std::size_t i = 0; i < members->size(); ++i) {
     std::int64_t member_id = (*members)[i].integer("id");
-    auto points = member::move_points(tx, member_id, {"manual_add", static_cast<std::int64_t>(500 + 250 * i), ""},
-                                      {.store_id = store_id, .at_ms = now});
+    auto points =
+        member::move_points(tx, member_id, {"manual_add", static_cast<std::int64_t>(500 + 250 * i), ""},
+                            {.store_id = store_id, .at_ms = now});
     if (!points) return std::unexpected(points.error().text);
     std::size_t copies = i < 6 ? templates.size() : 1;
     for (std::size_t t = 0; t < copies; ++t)

@@ -1,9 +1,9 @@
 #include "demo/demo_seed.h"
 
 #include "auth/password.h"
-#include "modules/account/brands.h"
-#include "demo/demo_counter.h"
 #include "demo/demo_catalog.h"
+#include "demo/demo_counter.h"
+#include "modules/account/brands.h"
 
 namespace tolvane::demo {
 
@@ -19,7 +19,8 @@ std::expected<bool, std::string> seed_demo(db::Database& db, const core::Setting
     auto existing = tx.query_one("SELECT (SELECT COUNT(*) FROM brands) + (SELECT COUNT(*) FROM users) AS n");
     if (!existing) return std::unexpected(existing.error());
     if ((*existing)->integer("n") > 0) return {};
-    auto tenant = account::create_tenant(tx, "Tolvane 旗舰店", 101, settings.demo_mobile, *owner_hash, "演示店长");
+    auto tenant =
+        account::create_tenant(tx, "Tolvane 旗舰店", 101, settings.demo_mobile, *owner_hash, "演示店长");
     if (!tenant) return std::unexpected(tenant.error());
     auto renamed = tx.query("UPDATE brands SET name = ?, branch_quota = 3 WHERE id = ?",
                             {std::string("Tolvane 演示品牌"), tenant->brand_id});
@@ -28,16 +29,15 @@ std::expected<bool, std::string> seed_demo(db::Database& db, const core::Setting
     if (!branch) return std::unexpected(branch.error());
     if (auto catalog = seed_demo_catalog(tx, tenant->brand_id, tenant->store_id, settings); !catalog)
       return catalog;
-    if (auto counter = seed_demo_counter(tx, tenant->brand_id, tenant->store_id); !counter)
-      return counter;
-    auto cashier =
-        account::insert_user(tx, {.store_id = tenant->store_id,
-                         .mobile = settings.demo_cashier_mobile,
-                         .password_hash = *cashier_hash,
-                         .name = "演示收银员",
-                         .job = "收银员",
-                         .role = "cashier",
-                         .permissions = {"trade:quick", "trade:order", "member:list", "order:detail"}});
+    if (auto counter = seed_demo_counter(tx, tenant->brand_id, tenant->store_id); !counter) return counter;
+    auto cashier = account::insert_user(
+        tx, {.store_id = tenant->store_id,
+             .mobile = settings.demo_cashier_mobile,
+             .password_hash = *cashier_hash,
+             .name = "演示收银员",
+             .job = "收银员",
+             .role = "cashier",
+             .permissions = {"trade:quick", "trade:order", "member:list", "order:detail"}});
     if (!cashier) return std::unexpected(cashier.error());
     seeded = true;
     return {};

@@ -22,12 +22,9 @@ std::unexpected<ApiError> internal_error(std::string_view log_detail) {
 
 std::unexpected<ApiError> refused(const core::Refusal& refusal) {
   switch (refusal.kind) {
-    case core::Refusal::Kind::kRefused:
-      return bad_request(refusal.text);
-    case core::Refusal::Kind::kNotFound:
-      return not_found(refusal.text);
-    case core::Refusal::Kind::kStorage:
-      break;
+    case core::Refusal::Kind::kRefused: return bad_request(refusal.text);
+    case core::Refusal::Kind::kNotFound: return not_found(refusal.text);
+    case core::Refusal::Kind::kStorage: break;
   }
   return internal_error(refusal.text);
 }

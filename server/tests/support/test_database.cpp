@@ -49,9 +49,9 @@ class Created {
     auto admin = db::open_database(cluster() + "/postgres", 1);
     if (!admin) throw std::runtime_error("test cluster: " + admin.error());
     (void)(*admin)->execute_script(fmt::format("DROP DATABASE IF EXISTS {} WITH (FORCE)", name));
-    auto created =
-        (*admin)->execute_script(from ? fmt::format("CREATE DATABASE {} TEMPLATE {} STRATEGY FILE_COPY", name, from)
-                                      : fmt::format("CREATE DATABASE {} TEMPLATE template0", name));
+    auto created = (*admin)->execute_script(
+        from ? fmt::format("CREATE DATABASE {} TEMPLATE {} STRATEGY FILE_COPY", name, from)
+             : fmt::format("CREATE DATABASE {} TEMPLATE template0", name));
     if (!created) throw std::runtime_error("test database: " + created.error());
     names_.insert(name);
   }

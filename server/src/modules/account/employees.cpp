@@ -64,9 +64,9 @@ std::expected<void, std::string> update_employee(db::Database& tx, std::int64_t 
 }
 
 std::expected<void, std::string> remove_employee(db::Database& tx, std::int64_t id) {
-  auto closed = tx.query(
-      "UPDATE users SET status = 2, mobile = ?, password_hash = ? WHERE id = ?",
-      {"closed:" + std::to_string(id) + ":" + std::to_string(core::now_ms()), std::string(kUnusablePassword), id});
+  auto closed = tx.query("UPDATE users SET status = 2, mobile = ?, password_hash = ? WHERE id = ?",
+                         {"closed:" + std::to_string(id) + ":" + std::to_string(core::now_ms()),
+                          std::string(kUnusablePassword), id});
   if (!closed) return std::unexpected(closed.error());
   return replace_permissions(tx, id, {});
 }

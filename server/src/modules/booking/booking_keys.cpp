@@ -16,8 +16,8 @@ core::Result<std::optional<std::string>> read_booking_key(const nlohmann::json& 
   return std::optional(key);
 }
 
-core::Result<std::optional<Booked>> find_booking(db::Database& db, std::int64_t store_id, const std::string& key,
-                                                 const std::string& fingerprint) {
+core::Result<std::optional<Booked>> find_booking(db::Database& db, std::int64_t store_id,
+                                                 const std::string& key, const std::string& fingerprint) {
   auto row = db.query_one(
       "SELECT fingerprint, order_id, answer FROM bookings WHERE store_id = ? AND booking_key = ?",
       {store_id, key});
@@ -32,8 +32,8 @@ core::Result<std::optional<Booked>> find_booking(db::Database& db, std::int64_t 
 }
 
 core::Result<void> record_booking(db::Database& tx, std::int64_t store_id, const std::string& key,
-                                  const std::string& kind, const std::string& fingerprint, const Booked& booked,
-                                  std::int64_t at_ms) {
+                                  const std::string& kind, const std::string& fingerprint,
+                                  const Booked& booked, std::int64_t at_ms) {
   auto kept = tx.query(
       "INSERT INTO bookings (store_id, booking_key, kind, fingerprint, order_id, answer, created_at) "
       "VALUES (?, ?, ?, ?, ?, ?, ?)",

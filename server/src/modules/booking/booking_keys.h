@@ -30,12 +30,12 @@ struct Booked {
 // The booking stored under the key in the store, or nullopt. `fingerprint`
 // names what is being booked; a stored booking with another one is refused
 // with kKeyReused.
-core::Result<std::optional<Booked>> find_booking(db::Database& db, std::int64_t store_id, const std::string& key,
-                                                 const std::string& fingerprint);
+core::Result<std::optional<Booked>> find_booking(db::Database& db, std::int64_t store_id,
+                                                 const std::string& key, const std::string& fingerprint);
 
 // Stores the first booking under the key, inside its transaction.
 core::Result<void> record_booking(db::Database& tx, std::int64_t store_id, const std::string& key,
-                                  const std::string& kind, const std::string& fingerprint, const Booked& booked,
-                                  std::int64_t at_ms);
+                                  const std::string& kind, const std::string& fingerprint,
+                                  const Booked& booked, std::int64_t at_ms);
 
 }  // namespace tolvane::booking

@@ -7,8 +7,8 @@
 #include "core/clock.h"
 #include "core/mobile.h"
 #include "core/money.h"
-#include "modules/card/card_template.h"
 #include "http/paging.h"
+#include "modules/card/card_template.h"
 #include "modules/module.h"
 
 namespace tolvane::modules {

@@ -6,8 +6,8 @@
 
 #include "core/clock.h"
 #include "core/mobile.h"
-#include "http/fields.h"
 #include "core/text_rules.h"
+#include "http/fields.h"
 #include "http/money_field.h"
 
 namespace tolvane::card {

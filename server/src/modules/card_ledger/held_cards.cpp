@@ -28,7 +28,8 @@ std::expected<void, std::string> log(db::Database& tx, std::int64_t card, std::o
 
 // The product as the counter's item grid shows it.
 nlohmann::json product_of(const db::Row& i) {
-  nlohmann::json images = nlohmann::json::parse(i.is_null("images") ? "[]" : i.text("images"), nullptr, false);
+  nlohmann::json images =
+      nlohmann::json::parse(i.is_null("images") ? "[]" : i.text("images"), nullptr, false);
   return {{"id", i.integer("product_id")},
           {"name", i.text("name")},
           {"price", core::format_yuan(i.is_null("price") ? 0 : i.integer("price"))},
@@ -155,7 +156,8 @@ std::expected<nlohmann::json, std::string> held_card_list(db::Database& db, std:
   // The paid price of the card's sale, spread over its uses, is what one
   // use is worth (commissions are counted on it).
   auto cards = db.query(
-      "SELECT c.id, c.card_id, c.type, c.name, c.origin_number, c.current_number, c.valid_type, c.valid_from, "
+      "SELECT c.id, c.card_id, c.type, c.name, c.origin_number, c.current_number, c.valid_type, "
+      "c.valid_from, "
       "c.valid_until, c.created_at, COALESCE(l.total_price, 0) AS paid FROM held_cards c "
       "LEFT JOIN order_card_lines l ON l.order_id = c.order_id AND l.card_id = c.card_id "
       "WHERE c.member_id = ? AND c.status = 0 AND c.type <> 3 ORDER BY c.id DESC",
@@ -212,7 +214,7 @@ std::expected<nlohmann::json, std::string> held_card_list(db::Database& db, std:
          {"valid_time", forever ? "" : c.text("valid_until")},
          {"valid_type_name", forever ? std::string("永久有效") : c.text("valid_until") + " 到期"},
          {"surplus", type == card::kSharedCount ? "余 " + std::to_string(c.integer("current_number")) + " 次"
-                                                 : std::string()},
+                                                : std::string()},
          {"created_at", core::format_time(c.integer("created_at"))}});
   }
   // Uses brought in by the member import hold no card of their own; they

@@ -1,9 +1,9 @@
 // The card-sale counter: pricing and booking a card, a top-up or extra uses,
 // and the member's held cards.
 #include "core/clock.h"
+#include "http/permission_keys.h"
 #include "modules/card_ledger/held_cards.h"
 #include "modules/card_sale/card_sale.h"
-#include "http/permission_keys.h"
 #include "modules/module.h"
 
 namespace tolvane::modules {
@@ -43,7 +43,8 @@ http::ApiResult held_cards(Services& services, http::RequestContext& ctx) {
                                       {member_id, ctx.caller().brand_id});
   if (!member) return http::internal_error(member.error());
   if (!*member) return http::not_found("会员不存在");
-  auto list = card_ledger::held_card_list(services.db, member_id, card_ledger::local_day(core::now_ms()), counter);
+  auto list =
+      card_ledger::held_card_list(services.db, member_id, card_ledger::local_day(core::now_ms()), counter);
   if (!list) return http::internal_error(list.error());
   return *list;
 }

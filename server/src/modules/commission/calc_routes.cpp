@@ -45,11 +45,13 @@ std::expected<void, http::ApiError> add_product_line(modules::Services& services
   if (!product.is_object() || !product.contains("id") || !product["id"].is_number_integer())
     return http::bad_request("参数 products 格式错误，应为商品列表");
   std::int64_t id = product["id"].get<std::int64_t>();
-  auto kind = services.db.query_one("SELECT type FROM products WHERE id = ? AND store_id = ?", {id, store_id});
+  auto kind =
+      services.db.query_one("SELECT type FROM products WHERE id = ? AND store_id = ?", {id, store_id});
   if (!kind) return http::internal_error(kind.error());
   if (!*kind) return http::not_found("商品不存在");
   auto number = product.value("number", nlohmann::json(1));
-  if (!number.is_number_integer() || number.get<std::int64_t>() < 1 || number.get<std::int64_t>() > kMaxNumber)
+  if (!number.is_number_integer() || number.get<std::int64_t>() < 1 ||
+      number.get<std::int64_t>() > kMaxNumber)
     return http::bad_request("商品数量不正确");
   auto real_price = read_amount(product, "real_price", "实际单价");
   if (!real_price) return std::unexpected(real_price.error());
@@ -75,7 +77,8 @@ http::ApiResult calc(modules::Services& services, http::RequestContext& ctx) {
     if (!amount) return std::unexpected(amount.error());
     auto credits = read_staff_credits(body.value("staffs", nlohmann::json::array()));
     if (!credits) return std::unexpected(credits.error());
-    auto shares = credit_line(services.db, store_id, kQuickAmount, kQuickAmountItem, {*amount, 1, 0}, *credits);
+    auto shares =
+        credit_line(services.db, store_id, kQuickAmount, kQuickAmountItem, {*amount, 1, 0}, *credits);
     if (!shares) return std::unexpected(shares.error());
     totals.add(*shares);
     return totals.json();

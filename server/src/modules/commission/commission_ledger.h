@@ -24,8 +24,8 @@ struct Booking {
   std::int64_t at_ms = 0;
 };
 
-std::expected<void, std::string> book_line(db::Database& tx, const Booking& from,
-                                           std::int64_t order_line_id, const std::vector<CreditedShare>& shares);
+std::expected<void, std::string> book_line(db::Database& tx, const Booking& from, std::int64_t order_line_id,
+                                           const std::vector<CreditedShare>& shares);
 
 // Negates every sale movement of the order not reversed yet.
 std::expected<void, std::string> reverse_order(db::Database& tx, const Booking& from);
@@ -33,6 +33,6 @@ std::expected<void, std::string> reverse_order(db::Database& tx, const Booking& 
 // The staff of each line of an order as the order detail shows them
 // (`staff_id`, `staff_name`, `performance`, `commission`, ...), by line id.
 std::expected<std::map<std::int64_t, nlohmann::json>, std::string> staffs_by_line(db::Database& db,
-                                                                                   std::int64_t order_id);
+                                                                                  std::int64_t order_id);
 
 }  // namespace tolvane::commission

@@ -39,8 +39,9 @@ std::vector<Share> share_line(const Line& line, const std::vector<Credit>& credi
         share.commission = percent_of(base, rule.rate);
       }
       if (reward_on && credit.designated && rule.appoint_type) {
-        share.appoint_commission = *rule.appoint_type == kFixed ? rule.appoint_value * number
-                                                                : percent_of(share.performance, rule.appoint_value);
+        share.appoint_commission = *rule.appoint_type == kFixed
+                                       ? rule.appoint_value * number
+                                       : percent_of(share.performance, rule.appoint_value);
       }
     }
     share.commission += share.appoint_commission;

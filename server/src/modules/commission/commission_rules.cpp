@@ -21,14 +21,15 @@ std::expected<std::int64_t, http::ApiError> read_rate(const nlohmann::json& conf
   return rate;
 }
 
-std::expected<std::int64_t, http::ApiError> read_kind_of_rule(const nlohmann::json& config, std::string_view field,
-                                                              bool optional) {
+std::expected<std::int64_t, http::ApiError> read_kind_of_rule(const nlohmann::json& config,
+                                                              std::string_view field, bool optional) {
   auto it = config.find(field);
   if (it == config.end() || it->is_null()) {
     if (optional) return 0;
     return kPercentage;
   }
-  if (!it->is_number_integer() || (it->get<std::int64_t>() != kFixed && it->get<std::int64_t>() != kPercentage))
+  if (!it->is_number_integer() ||
+      (it->get<std::int64_t>() != kFixed && it->get<std::int64_t>() != kPercentage))
     return http::bad_request(fmt::format("参数 {} 格式错误，应为 1 或 2", field));
   return it->get<std::int64_t>();
 }
@@ -71,7 +72,8 @@ std::expected<std::map<std::int64_t, StoredRule>, std::string> rules_of_item(db:
 }
 
 std::expected<std::vector<StoredRule>, http::ApiError> read_rules(db::Database& db, std::int64_t store_id,
-                                                                  std::int64_t kind, const nlohmann::json& configs) {
+                                                                  std::int64_t kind,
+                                                                  const nlohmann::json& configs) {
   if (!configs.is_array()) return http::bad_request("参数 configs 格式错误，应为数组");
   std::vector<StoredRule> rules;
   for (const auto& config : configs) {
@@ -102,13 +104,16 @@ std::expected<std::vector<StoredRule>, http::ApiError> read_rules(db::Database& 
     if (!fixed) return std::unexpected(fixed.error());
     stored.rule.rate = *rate;
     stored.rule.fixed_amount = *fixed;
-    auto appoint = stored.rule.appoint_type == kPercentage ? read_rate(config, "appoint_value", "指定奖励比例")
-                                                           : read_amount(config, "appoint_value", "指定奖励金额");
+    auto appoint = stored.rule.appoint_type == kPercentage
+                       ? read_rate(config, "appoint_value", "指定奖励比例")
+                       : read_amount(config, "appoint_value", "指定奖励金额");
     if (!appoint) return std::unexpected(appoint.error());
     stored.rule.appoint_value = *appoint;
     auto deduct = config.find("deduct_cost");
-    stored.rule.deduct_cost = deduct != config.end() && (deduct->is_boolean() ? deduct->get<bool>()
-                                                         : deduct->is_number_integer() && deduct->get<std::int64_t>() == 1);
+    stored.rule.deduct_cost =
+        deduct != config.end() &&
+        (deduct->is_boolean() ? deduct->get<bool>()
+                              : deduct->is_number_integer() && deduct->get<std::int64_t>() == 1);
     stored.share_out = config.value("share_out", nlohmann::json());
     if (stored.share_out.dump().size() > 2000) return http::bad_request("参数 share_out 过长");
     rules.push_back(std::move(stored));
@@ -130,8 +135,8 @@ std::expected<void, std::string> replace_rules(db::Database& tx, std::int64_t st
         "INSERT INTO commission_rules (store_id, job_id, configurable_type, configurable_id, type, rate, "
         "fixed_amount, deduct_cost, appoint_type, appoint_value, share_out, updated_at) "
         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-        {store_id, s.job_id, kind, item_id, r.type, r.rate, r.fixed_amount, std::int64_t{r.deduct_cost ? 1 : 0},
-         appoint_type, r.appoint_value, s.share_out.dump(), now});
+        {store_id, s.job_id, kind, item_id, r.type, r.rate, r.fixed_amount,
+         std::int64_t{r.deduct_cost ? 1 : 0}, appoint_type, r.appoint_value, s.share_out.dump(), now});
     if (!added) return std::unexpected(added.error());
   }
   return {};

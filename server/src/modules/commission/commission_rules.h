@@ -28,7 +28,8 @@ std::expected<std::map<std::int64_t, StoredRule>, std::string> rules_of_item(db:
                                                                              std::int64_t item_id);
 // The rules screen's form: one rule per position, checked against the store.
 std::expected<std::vector<StoredRule>, http::ApiError> read_rules(db::Database& db, std::int64_t store_id,
-                                                                  std::int64_t kind, const nlohmann::json& configs);
+                                                                  std::int64_t kind,
+                                                                  const nlohmann::json& configs);
 // Replaces the item's rules as a whole.
 std::expected<void, std::string> replace_rules(db::Database& tx, std::int64_t store_id, std::int64_t kind,
                                                std::int64_t item_id, const std::vector<StoredRule>& rules);

@@ -3,10 +3,10 @@
 #include "core/mobile.h"
 #include "core/money.h"
 #include "db/like_pattern.h"
+#include "http/paging.h"
 #include "modules/commission/commission_items.h"
 #include "modules/commission/commission_routes.h"
 #include "modules/commission/commission_rules.h"
-#include "http/paging.h"
 
 namespace tolvane::commission {
 
@@ -40,8 +40,9 @@ http::ApiResult configurable(modules::Services& services, http::RequestContext& 
     return nlohmann::json{{"list", {{{"id", kQuickAmountItem}, {"name", kQuickAmountName}, {"price", "-"}}}},
                           {"total", 1}};
   }
-  std::string from = kind == kCardTemplate ? " FROM card_templates WHERE store_id = ? AND deleted_at IS NULL"
-                                           : " FROM products WHERE store_id = ? AND type = ? AND deleted_at IS NULL";
+  std::string from = kind == kCardTemplate
+                         ? " FROM card_templates WHERE store_id = ? AND deleted_at IS NULL"
+                         : " FROM products WHERE store_id = ? AND type = ? AND deleted_at IS NULL";
   db::Params params{ctx.caller().store_id};
   if (kind != kCardTemplate) params.emplace_back(kind);
   if (!words.empty()) {
@@ -56,7 +57,9 @@ http::ApiResult configurable(modules::Services& services, http::RequestContext& 
   if (!rows) return http::internal_error(rows.error());
   nlohmann::json list = nlohmann::json::array();
   for (const db::Row& r : *rows)
-    list.push_back({{"id", r.integer("id")}, {"name", r.text("name")}, {"price", core::format_yuan(r.integer("price"))}});
+    list.push_back({{"id", r.integer("id")},
+                    {"name", r.text("name")},
+                    {"price", core::format_yuan(r.integer("price"))}});
   return nlohmann::json{{"list", std::move(list)}, {"total", (*total)->integer("n")}};
 }
 
@@ -82,7 +85,8 @@ http::ApiResult detail(modules::Services& services, http::RequestContext& ctx) {
   std::int64_t store_id = ctx.caller().store_id;
   auto rules = rules_of_item(services.db, store_id, item->kind, item->id);
   if (!rules) return http::internal_error(rules.error());
-  auto jobs = services.db.query("SELECT id, name FROM jobs WHERE store_id = ? AND deleted_at IS NULL", {store_id});
+  auto jobs =
+      services.db.query("SELECT id, name FROM jobs WHERE store_id = ? AND deleted_at IS NULL", {store_id});
   if (!jobs) return http::internal_error(jobs.error());
   nlohmann::json configs = nlohmann::json::array();
   // Rules of deleted positions stay stored but are not offered.
@@ -97,11 +101,11 @@ http::ApiResult save(modules::Services& services, http::RequestContext& ctx) {
   auto item = read_item(services, ctx);
   if (!item) return std::unexpected(item.error());
   std::int64_t store_id = ctx.caller().store_id;
-  auto rules = read_rules(services.db, store_id, item->kind, ctx.json().value("configs", nlohmann::json::array()));
+  auto rules =
+      read_rules(services.db, store_id, item->kind, ctx.json().value("configs", nlohmann::json::array()));
   if (!rules) return std::unexpected(rules.error());
-  auto done = services.db.transaction([&](db::Database& tx) {
-    return replace_rules(tx, store_id, item->kind, item->id, *rules);
-  });
+  auto done = services.db.transaction(
+      [&](db::Database& tx) { return replace_rules(tx, store_id, item->kind, item->id, *rules); });
   if (!done) return http::internal_error(done.error());
   return nullptr;
 }

@@ -7,7 +7,8 @@ namespace tolvane::commission {
 namespace {
 
 bool is_one(const nlohmann::json& value) {
-  return (value.is_boolean() && value.get<bool>()) || (value.is_number_integer() && value.get<std::int64_t>() == 1);
+  return (value.is_boolean() && value.get<bool>()) ||
+         (value.is_number_integer() && value.get<std::int64_t>() == 1);
 }
 
 }  // namespace
@@ -36,10 +37,9 @@ std::expected<std::vector<StaffCredit>, http::ApiError> read_staff_credits(const
   return credits;
 }
 
-std::expected<std::vector<CreditedShare>, http::ApiError> credit_line(db::Database& db, std::int64_t store_id,
-                                                                      std::int64_t kind, std::int64_t item_id,
-                                                                      const Line& line,
-                                                                      const std::vector<StaffCredit>& credits) {
+std::expected<std::vector<CreditedShare>, http::ApiError> credit_line(
+    db::Database& db, std::int64_t store_id, std::int64_t kind, std::int64_t item_id, const Line& line,
+    const std::vector<StaffCredit>& credits) {
   std::vector<CreditedShare> out;
   if (credits.empty()) return out;
   auto rules = rules_of_item(db, store_id, kind, item_id);
@@ -48,8 +48,9 @@ std::expected<std::vector<CreditedShare>, http::ApiError> credit_line(db::Databa
   if (!reward_on) return http::internal_error(reward_on.error());
   std::vector<Credit> math;
   for (const StaffCredit& credit : credits) {
-    auto staff = db.query_one("SELECT name, job_id FROM users WHERE id = ? AND store_id = ? AND status IN (0, 1)",
-                              {credit.staff_id, store_id});
+    auto staff =
+        db.query_one("SELECT name, job_id FROM users WHERE id = ? AND store_id = ? AND status IN (0, 1)",
+                     {credit.staff_id, store_id});
     if (!staff) return http::internal_error(staff.error());
     if (!*staff) return http::bad_request("员工不存在");
     Credit c{.designated = credit.designated};

@@ -35,9 +35,8 @@ struct CreditedShare {
 
 // Each credited employee's share of a line of the given item; refuses staff
 // who are not employees of the store.
-std::expected<std::vector<CreditedShare>, http::ApiError> credit_line(db::Database& db, std::int64_t store_id,
-                                                                      std::int64_t kind, std::int64_t item_id,
-                                                                      const Line& line,
-                                                                      const std::vector<StaffCredit>& credits);
+std::expected<std::vector<CreditedShare>, http::ApiError> credit_line(
+    db::Database& db, std::int64_t store_id, std::int64_t kind, std::int64_t item_id, const Line& line,
+    const std::vector<StaffCredit>& credits);
 
 }  // namespace tolvane::commission

@@ -30,7 +30,8 @@ std::expected<nlohmann::json, std::string> coupon_figures(db::Database& db, std:
   };
   auto templates = db.query_one(
       "SELECT COUNT(*) AS n, COALESCE(SUM(status), 0) AS online FROM coupon_templates "
-      "WHERE store_id = ? AND deleted_at IS NULL" + only_template,
+      "WHERE store_id = ? AND deleted_at IS NULL" +
+          only_template,
       scoped({store_id}));
   if (!templates) return std::unexpected(templates.error());
   std::int64_t today = core::start_of_day_ms(now_ms);
@@ -41,7 +42,8 @@ std::expected<nlohmann::json, std::string> coupon_figures(db::Database& db, std:
       "THEN 1 ELSE 0 END), 0) AS expired, "
       "COALESCE(SUM(CASE WHEN status = 1 THEN discount_amount ELSE 0 END), 0) AS discount, "
       "COALESCE(SUM(CASE WHEN received_at >= ? THEN 1 ELSE 0 END), 0) AS today "
-      "FROM member_coupons WHERE store_id = ?" + only_copies,
+      "FROM member_coupons WHERE store_id = ?" +
+          only_copies,
       scoped({now_ms, today, store_id}));
   if (!copies) return std::unexpected(copies.error());
 
@@ -58,13 +60,14 @@ std::expected<nlohmann::json, std::string> coupon_figures(db::Database& db, std:
     const char* discount;
     std::int64_t Day::*count;
   };
-  for (const PerDay& per : {PerDay{"received_at", "", "0", &Day::issued},
-                            PerDay{"used_at", " AND status = 1", "COALESCE(SUM(discount_amount), 0)", &Day::used},
-                            PerDay{"expire_at", " AND status <> 1", "0", &Day::expired}}) {
+  for (const PerDay& per :
+       {PerDay{"received_at", "", "0", &Day::issued},
+        PerDay{"used_at", " AND status = 1", "COALESCE(SUM(discount_amount), 0)", &Day::used},
+        PerDay{"expire_at", " AND status <> 1", "0", &Day::expired}}) {
     std::string column = per.column;
     auto rows = db.query("SELECT (" + column + " - ?) / ? AS day, COUNT(*) AS n, " + per.discount +
-                             " AS discount FROM member_coupons WHERE store_id = ? AND " + column + " >= ? AND " +
-                             column + " <= ?" + per.only + only_copies + " GROUP BY day",
+                             " AS discount FROM member_coupons WHERE store_id = ? AND " + column +
+                             " >= ? AND " + column + " <= ?" + per.only + only_copies + " GROUP BY day",
                          scoped({first, kDayMs, store_id, first, now_ms}));
     if (!rows) return std::unexpected(rows.error());
     for (const db::Row& r : *rows) {
@@ -86,7 +89,8 @@ std::expected<nlohmann::json, std::string> coupon_figures(db::Database& db, std:
   const db::Row& c = **copies;
   std::int64_t issued = c.integer("issued");
   std::int64_t used = c.integer("used");
-  double rate = issued > 0 ? std::round(static_cast<double>(used) * 1000.0 / static_cast<double>(issued)) / 10.0 : 0;
+  double rate =
+      issued > 0 ? std::round(static_cast<double>(used) * 1000.0 / static_cast<double>(issued)) / 10.0 : 0;
   return nlohmann::json{{"coupon_count", (*templates)->integer("n")},
                         {"online_count", (*templates)->integer("online")},
                         {"issued_count", issued},

@@ -8,8 +8,8 @@
 #include "core/clock.h"
 #include "core/mobile.h"
 #include "core/text_check.h"
-#include "http/fields.h"
 #include "core/text_rules.h"
+#include "http/fields.h"
 #include "http/money_field.h"
 
 namespace tolvane::coupon {
@@ -48,7 +48,8 @@ std::expected<std::int64_t, http::ApiError> money(const nlohmann::json& body, co
   return fen->value_or(0);
 }
 
-std::expected<std::vector<std::int64_t>, http::ApiError> read_items(db::Database& db, const nlohmann::json& body,
+std::expected<std::vector<std::int64_t>, http::ApiError> read_items(db::Database& db,
+                                                                    const nlohmann::json& body,
                                                                     std::int64_t store_id) {
   const nlohmann::json& list = body.value("product_ids", nlohmann::json::array());
   if (!list.is_array()) return http::bad_request("参数 product_ids 格式错误，应为列表");
@@ -175,7 +176,8 @@ std::expected<std::int64_t, http::ApiError> save_coupon_form(db::Database& db, s
     }
     std::int64_t issued = was.integer("issued_count");
     if (c.total_count > 0 && c.total_count < issued) {
-      refusal = http::ApiError{http::kBadRequest, fmt::format("该券已发放 {} 张，发行量不能小于此数字", issued)};
+      refusal =
+          http::ApiError{http::kBadRequest, fmt::format("该券已发放 {} 张，发行量不能小于此数字", issued)};
       return {};
     }
     // The volume may also shrink under a concurrent hand-out; the condition
@@ -186,7 +188,8 @@ std::expected<std::int64_t, http::ApiError> save_coupon_form(db::Database& db, s
         "WHERE id = ? AND (? = 0 OR issued_count <= ?) RETURNING id",
         {c.max_discount, std::int64_t{c.scope_type}, std::int64_t{c.valid_type}, c.valid_days,
          c.start_at ? db::Value{*c.start_at} : db::Value{}, c.end_at ? db::Value{*c.end_at} : db::Value{},
-         c.per_limit, c.total_count, std::int64_t{c.status}, c.remark, form.id, c.total_count, c.total_count});
+         c.per_limit, c.total_count, std::int64_t{c.status}, c.remark, form.id, c.total_count,
+         c.total_count});
     if (!updated) return std::unexpected(updated.error());
     if (updated->empty()) {
       refusal = http::ApiError{http::kBadRequest, "发行量不能小于已发放数量"};

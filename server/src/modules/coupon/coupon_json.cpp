@@ -30,12 +30,9 @@ std::string face_value(int type, std::int64_t value) {
 
 const char* status_text(std::int64_t status) {
   switch (status) {
-    case 1:
-      return "已使用";
-    case 2:
-      return "已过期";
-    default:
-      return "未使用";
+    case 1: return "已使用";
+    case 2: return "已过期";
+    default: return "未使用";
   }
 }
 
@@ -66,8 +63,8 @@ nlohmann::json template_json(const db::Row& t, const std::vector<std::int64_t>& 
           {"value_text", value_text(type, t.integer("value"))},
           {"threshold_text", threshold_text(t.integer("min_amount"))},
           {"scope_text", scope_text(scope)},
-          {"validity_text", validity_text(valid_type, t.integer("valid_days"), maybe(t, "start_at"),
-                                          maybe(t, "end_at"))},
+          {"validity_text",
+           validity_text(valid_type, t.integer("valid_days"), maybe(t, "start_at"), maybe(t, "end_at"))},
           {"received_count", t.integer("received_count")},
           {"used_count_real", t.integer("used_count_real")},
           {"created_at", core::format_time(t.integer("created_at"))}};
@@ -84,8 +81,8 @@ std::expected<std::map<std::int64_t, std::vector<std::int64_t>>, std::string> te
     ids.emplace_back(row.integer("id"));
   }
   if (ids.empty()) return items;
-  auto found = db.query("SELECT coupon_id, product_id FROM coupon_template_items WHERE coupon_id IN (" + marks +
-                            ") ORDER BY coupon_id, product_id",
+  auto found = db.query("SELECT coupon_id, product_id FROM coupon_template_items WHERE coupon_id IN (" +
+                            marks + ") ORDER BY coupon_id, product_id",
                         ids);
   if (!found) return std::unexpected(found.error());
   for (const db::Row& i : *found) items[i.integer("coupon_id")].push_back(i.integer("product_id"));

@@ -3,13 +3,14 @@
 namespace tolvane::coupon {
 
 std::expected<void, std::string> log_coupon(db::Database& tx, std::int64_t member_coupon_id,
-                                            std::int64_t member_id, const std::string& kind, std::int64_t amount,
-                                            std::int64_t usable_after, const core::MovementSource& from) {
+                                            std::int64_t member_id, const std::string& kind,
+                                            std::int64_t amount, std::int64_t usable_after,
+                                            const core::MovementSource& from) {
   auto logged = tx.query(
       "INSERT INTO coupon_movements (member_coupon_id, member_id, store_id, user_id, order_id, voucher_id, "
       "kind, amount, usable_after, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-      {member_coupon_id, member_id, from.store_id, db::nullable(from.operator_id), db::nullable(from.order_id),
-       db::nullable(from.voucher_id), kind, amount, usable_after, from.at_ms});
+      {member_coupon_id, member_id, from.store_id, db::nullable(from.operator_id),
+       db::nullable(from.order_id), db::nullable(from.voucher_id), kind, amount, usable_after, from.at_ms});
   if (!logged) return std::unexpected(logged.error());
   return {};
 }

@@ -22,7 +22,8 @@ core::Result<void> give_back_coupon(db::Database& tx, std::int64_t member_coupon
 
 // The movement row of a copy; `usable_after` is 1 or 0.
 std::expected<void, std::string> log_coupon(db::Database& tx, std::int64_t member_coupon_id,
-                                            std::int64_t member_id, const std::string& kind, std::int64_t amount,
-                                            std::int64_t usable_after, const core::MovementSource& from);
+                                            std::int64_t member_id, const std::string& kind,
+                                            std::int64_t amount, std::int64_t usable_after,
+                                            const core::MovementSource& from);
 
 }  // namespace tolvane::coupon

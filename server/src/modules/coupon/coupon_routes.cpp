@@ -7,13 +7,13 @@
 #include "core/mobile.h"
 #include "core/png.h"
 #include "db/list_total.h"
+#include "http/paging.h"
 #include "modules/common/qr_picture.h"
 #include "modules/coupon/coupon_figures.h"
 #include "modules/coupon/coupon_form.h"
 #include "modules/coupon/coupon_json.h"
 #include "modules/coupon/coupon_send.h"
 #include "modules/coupon/coupon_switch.h"
-#include "http/paging.h"
 #include "modules/module.h"
 
 namespace tolvane::modules {
@@ -40,7 +40,8 @@ http::ApiResult coupon_list(Services& services, http::RequestContext& ctx) {
   std::string where = " FROM coupon_templates t WHERE t.store_id = ? AND t.deleted_at IS NULL";
   db::Params params{ctx.caller().store_id};
   if (type.is_number_integer() || (type.is_string() && !type.get<std::string>().empty())) {
-    std::int64_t kind = type.is_number_integer() ? type.get<std::int64_t>() : std::atoll(type.get<std::string>().c_str());
+    std::int64_t kind =
+        type.is_number_integer() ? type.get<std::int64_t>() : std::atoll(type.get<std::string>().c_str());
     where += " AND t.type = ?";
     params.emplace_back(kind);
   }
@@ -56,7 +57,8 @@ http::ApiResult coupon_list(Services& services, http::RequestContext& ctx) {
   params.emplace_back(paging.offset());
   auto rows = services.db.query(
       "SELECT t.*, (SELECT COUNT(*) FROM member_coupons mc WHERE mc.coupon_id = t.id) AS received_count, "
-      "(SELECT COUNT(*) FROM member_coupons mc WHERE mc.coupon_id = t.id AND mc.status = 1) AS used_count_real" +
+      "(SELECT COUNT(*) FROM member_coupons mc WHERE mc.coupon_id = t.id AND mc.status = 1) AS "
+      "used_count_real" +
           where + " ORDER BY t.id DESC LIMIT ? OFFSET ?",
       params);
   if (!rows) return http::internal_error(rows.error());
@@ -83,7 +85,8 @@ http::ApiResult coupon_toggle(Services& services, http::RequestContext& ctx) {
   if (auto e = f.error()) return std::unexpected(*e);
   if (status != 0 && status != 1) return http::bad_request("上架状态只能为 0 或 1");
   auto updated = services.db.query(
-      "UPDATE coupon_templates SET status = ? WHERE id = ? AND store_id = ? AND deleted_at IS NULL RETURNING id",
+      "UPDATE coupon_templates SET status = ? WHERE id = ? AND store_id = ? AND deleted_at IS NULL RETURNING "
+      "id",
       {status, id, ctx.caller().store_id});
   if (!updated) return http::internal_error(updated.error());
   if (updated->empty()) return http::not_found(kMissing);
@@ -98,7 +101,8 @@ http::ApiResult coupon_delete(Services& services, http::RequestContext& ctx) {
   // update itself, so a copy handed out at the same moment keeps it.
   auto deleted = services.db.query(
       "UPDATE coupon_templates SET deleted_at = ? WHERE id = ? AND store_id = ? AND deleted_at IS NULL "
-      "AND NOT EXISTS (SELECT 1 FROM member_coupons mc WHERE mc.coupon_id = coupon_templates.id) RETURNING id",
+      "AND NOT EXISTS (SELECT 1 FROM member_coupons mc WHERE mc.coupon_id = coupon_templates.id) RETURNING "
+      "id",
       {core::now_ms(), id, ctx.caller().store_id});
   if (!deleted) return http::internal_error(deleted.error());
   if (!deleted->empty()) return nlohmann::json();
@@ -119,7 +123,8 @@ http::ApiResult coupon_members(Services& services, http::RequestContext& ctx) {
   bool show_mobile = ctx.has_permission("member:phone");
   if (!keyword.empty()) {
     // Without the right to see mobiles, a mobile cannot be searched either.
-    sql += show_mobile ? " AND (name LIKE ? ESCAPE '\\' OR mobile LIKE ? ESCAPE '\\')" : " AND name LIKE ? ESCAPE '\\'";
+    sql += show_mobile ? " AND (name LIKE ? ESCAPE '\\' OR mobile LIKE ? ESCAPE '\\')"
+                       : " AND name LIKE ? ESCAPE '\\'";
     params.emplace_back(core::contains_pattern(keyword));
     if (show_mobile) params.emplace_back(core::contains_pattern(keyword));
   }
@@ -153,9 +158,8 @@ http::ApiResult coupon_send(Services& services, http::RequestContext& ctx) {
   const http::Caller& caller = ctx.caller();
   auto done = coupon::hand_out(services.db, caller.store_id, caller.brand_id, request, core::now_ms());
   if (!done) return std::unexpected(done.error());
-  return nlohmann::json{{"message", coupon::hand_out_message(*done)},
-                        {"members", done->members},
-                        {"copies", done->copies}};
+  return nlohmann::json{
+      {"message", coupon::hand_out_message(*done)}, {"members", done->members}, {"copies", done->copies}};
 }
 
 http::ApiResult coupon_qrcode(Services& services, http::RequestContext& ctx) {
@@ -185,8 +189,9 @@ http::ApiResult coupon_records(Services& services, http::RequestContext& ctx) {
     return http::fail(http::kForbidden, "没有权限");
   const nlohmann::json& status = ctx.json().value("status", nlohmann::json(""));
   std::int64_t now = core::now_ms();
-  std::string where = " FROM member_coupons mc JOIN coupon_templates t ON t.id = mc.coupon_id "
-                      "LEFT JOIN members m ON m.id = mc.member_id AND m.deleted_at IS NULL WHERE mc.store_id = ?";
+  std::string where =
+      " FROM member_coupons mc JOIN coupon_templates t ON t.id = mc.coupon_id "
+      "LEFT JOIN members m ON m.id = mc.member_id AND m.deleted_at IS NULL WHERE mc.store_id = ?";
   db::Params params{now, ctx.caller().store_id};
   if (member_id > 0) {
     where += " AND mc.member_id = ?";
@@ -196,15 +201,16 @@ http::ApiResult coupon_records(Services& services, http::RequestContext& ctx) {
     params.emplace_back(coupon_id);
   }
   if (status.is_number_integer() || (status.is_string() && !status.get<std::string>().empty())) {
-    std::int64_t wanted =
-        status.is_number_integer() ? status.get<std::int64_t>() : std::atoll(status.get<std::string>().c_str());
+    std::int64_t wanted = status.is_number_integer() ? status.get<std::int64_t>()
+                                                     : std::atoll(status.get<std::string>().c_str());
     where += std::string(" AND ") + kStatusNow + " = ?";
     params.emplace_back(now);
     params.emplace_back(wanted);
   }
   // A template handed to a whole large store has many copies: they are
   // counted up to a bound, and the pager says "more than".
-  auto total = db::bounded_total(services.db, "SELECT 1" + where, db::Params(params.begin() + 1, params.end()));
+  auto total =
+      db::bounded_total(services.db, "SELECT 1" + where, db::Params(params.begin() + 1, params.end()));
   if (!total) return http::internal_error(total.error());
   params.emplace_back(paging.size);
   params.emplace_back(paging.offset());

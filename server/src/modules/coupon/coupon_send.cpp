@@ -14,10 +14,11 @@ constexpr std::size_t kMaxChosen = 1000;
 
 // The members the hand-out goes to: the chosen ones of the brand, or all.
 std::expected<std::vector<std::int64_t>, http::ApiError> recipients(db::Database& tx, std::int64_t brand_id,
-                                                                   const HandOut& request) {
+                                                                    const HandOut& request) {
   std::vector<std::int64_t> ids;
   if (request.to_all) {
-    auto rows = tx.query("SELECT id FROM members WHERE brand_id = ? AND deleted_at IS NULL ORDER BY id", {brand_id});
+    auto rows =
+        tx.query("SELECT id FROM members WHERE brand_id = ? AND deleted_at IS NULL ORDER BY id", {brand_id});
     if (!rows) return http::internal_error(rows.error());
     for (const db::Row& r : *rows) ids.push_back(r.integer("id"));
     return ids;
@@ -34,8 +35,9 @@ std::expected<std::vector<std::int64_t>, http::ApiError> recipients(db::Database
 
 }  // namespace
 
-std::expected<HandedOut, http::ApiError> hand_out(db::Database& db, std::int64_t store_id, std::int64_t brand_id,
-                                                  const HandOut& request, std::int64_t now_ms) {
+std::expected<HandedOut, http::ApiError> hand_out(db::Database& db, std::int64_t store_id,
+                                                  std::int64_t brand_id, const HandOut& request,
+                                                  std::int64_t now_ms) {
   if (request.count < 1 || request.count > 10) return http::bad_request("每人张数需在 1 到 10 张之间");
   if (!request.to_all && request.member_ids.empty()) return http::bad_request("请选择要派发的会员");
   if (request.member_ids.size() > kMaxChosen) return http::bad_request("一次最多派发给 1000 位会员");
@@ -59,8 +61,7 @@ std::expected<HandedOut, http::ApiError> hand_out(db::Database& db, std::int64_t
     if (!tpl) return std::unexpected(tpl.error());
     if (!*tpl) return refuse(http::kNotFound, "优惠券不存在");
     const db::Row& t = **tpl;
-    if (t.integer("status") != 1)
-      return refuse(http::kBadRequest, "请先上架该优惠券再派发");
+    if (t.integer("status") != 1) return refuse(http::kBadRequest, "请先上架该优惠券再派发");
     // A fixed period is also the window for receiving.
     if (t.integer("valid_type") == 2 && !t.is_null("end_at") && t.integer("end_at") <= now_ms)
       return refuse(http::kBadRequest, "该优惠券已过期，不能再发放");
@@ -68,8 +69,9 @@ std::expected<HandedOut, http::ApiError> hand_out(db::Database& db, std::int64_t
     auto members = recipients(tx, brand_id, request);
     if (!members) return refuse(members.error().code, members.error().msg);
     for (std::int64_t member_id : *members) {
-      auto held = tx.query_one("SELECT COUNT(*) AS n FROM member_coupons WHERE coupon_id = ? AND member_id = ?",
-                               {request.coupon_id, member_id});
+      auto held =
+          tx.query_one("SELECT COUNT(*) AS n FROM member_coupons WHERE coupon_id = ? AND member_id = ?",
+                       {request.coupon_id, member_id});
       if (!held) return std::unexpected(held.error());
       std::int64_t can = std::min(request.count, per_limit - (*held)->integer("n"));
       if (can <= 0) {
@@ -89,7 +91,8 @@ std::expected<HandedOut, http::ApiError> hand_out(db::Database& db, std::int64_t
         break;
       }
     }
-    if (done.copies == 0) return refuse(http::kBadRequest, done.sold_out ? kSoldOut : "所选会员已达每人限领，未发放");
+    if (done.copies == 0)
+      return refuse(http::kBadRequest, done.sold_out ? kSoldOut : "所选会员已达每人限领，未发放");
     return {};
   });
   if (refusal) return std::unexpected(*refusal);

@@ -27,8 +27,9 @@ struct HandedOut {
 // template's per-member limit, until its volume runs out. A template off
 // sale, past its period or switched off with the store's coupons is refused,
 // and so is a hand-out that would give nobody anything.
-std::expected<HandedOut, http::ApiError> hand_out(db::Database& db, std::int64_t store_id, std::int64_t brand_id,
-                                                  const HandOut& request, std::int64_t now_ms);
+std::expected<HandedOut, http::ApiError> hand_out(db::Database& db, std::int64_t store_id,
+                                                  std::int64_t brand_id, const HandOut& request,
+                                                  std::int64_t now_ms);
 
 // "已向 2 位会员发放 3 张，1 位会员已达每人限领".
 std::string hand_out_message(const HandedOut& done);

@@ -53,7 +53,8 @@ std::expected<std::int64_t, std::string> issue_coupon(db::Database& tx, std::int
   // members taking the last copy at once cannot both get it.
   auto tpl = tx.query_one(
       "UPDATE coupon_templates SET issued_count = issued_count + 1 "
-      "WHERE id = ? AND store_id = ? AND deleted_at IS NULL AND (total_count = 0 OR issued_count < total_count) "
+      "WHERE id = ? AND store_id = ? AND deleted_at IS NULL AND (total_count = 0 OR issued_count < "
+      "total_count) "
       "RETURNING valid_type, valid_days, start_at, end_at",
       {coupon_id, store_id});
   if (!tpl) return std::unexpected(tpl.error());

@@ -41,9 +41,8 @@ core::Result<void> take_stock(db::Database& tx, const LoadedDeal& deal, const co
 core::Result<void> charge_member(db::Database& tx, std::int64_t member_id, const DealFigures& f,
                                  LoadedDeal& deal, const core::MovementSource& from) {
   if (f.balance_deduct > 0) {
-    auto after = member::move_balance(tx, member_id, {"consume", -f.balance_deduct,
-                                                      fmt::format("订单 {}", *from.order_id)},
-                                      from);
+    auto after = member::move_balance(
+        tx, member_id, {"consume", -f.balance_deduct, fmt::format("订单 {}", *from.order_id)}, from);
     if (!after) return std::unexpected(after.error());
     deal.member_balance = *after;
   }

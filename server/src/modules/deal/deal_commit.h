@@ -4,8 +4,8 @@
 // Any refusal rolls everything back.
 #include <cstdint>
 
-#include "db/database.h"
 #include "core/refusal.h"
+#include "db/database.h"
 #include "http/api_result.h"
 #include "http/request_context.h"
 #include "modules/deal/deal_request.h"

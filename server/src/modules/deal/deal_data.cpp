@@ -23,9 +23,8 @@ std::string first_image(const std::string& images) {
   return {};
 }
 
-core::Result<std::map<std::int64_t, ProductRow>> load_products(db::Database& db,
-                                                                                std::int64_t store_id,
-                                                                                const DealRequest& request) {
+core::Result<std::map<std::int64_t, ProductRow>> load_products(db::Database& db, std::int64_t store_id,
+                                                               const DealRequest& request) {
   std::map<std::int64_t, ProductRow> found;
   if (request.lines.empty()) return found;
   std::string sql =
@@ -53,9 +52,8 @@ core::Result<std::map<std::int64_t, ProductRow>> load_products(db::Database& db,
 // One statement brings the member with grade, the store's points rules and
 // one row per coupon the member holds here: a preview runs on every change
 // of the cart, so statements are what it costs.
-core::Result<void> load_member(db::Database& db, std::int64_t store_id,
-                                                std::int64_t brand_id, std::int64_t member_id,
-                                                std::int64_t now_ms, LoadedDeal& deal) {
+core::Result<void> load_member(db::Database& db, std::int64_t store_id, std::int64_t brand_id,
+                               std::int64_t member_id, std::int64_t now_ms, LoadedDeal& deal) {
   auto rows =
       db.query(std::string("SELECT m.name, m.mobile, m.avatar, m.balance, m.integral, g.id AS grade_id, "
                            "g.has_discount, g.discount, g.balance_only, g.item_limit, ") +
@@ -97,9 +95,8 @@ core::Result<void> load_member(db::Database& db, std::int64_t store_id,
 
 }  // namespace
 
-core::Result<LoadedDeal> load_deal(db::Database& db, std::int64_t store_id,
-                                                    std::int64_t brand_id, const DealRequest& request,
-                                                    std::int64_t now_ms) {
+core::Result<LoadedDeal> load_deal(db::Database& db, std::int64_t store_id, std::int64_t brand_id,
+                                   const DealRequest& request, std::int64_t now_ms) {
   LoadedDeal deal;
   auto products = load_products(db, store_id, request);
   if (!products) return std::unexpected(products.error());

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "db/database.h"
 #include "core/refusal.h"
+#include "db/database.h"
 #include "modules/coupon/member_coupons.h"
 #include "modules/deal/deal_request.h"
 #include "modules/deal/pricing.h"
@@ -32,8 +32,7 @@ struct LoadedDeal {
 
 // Refuses unknown products and a member outside the caller's brand as "not
 // found"; storage failures come back as internal errors.
-core::Result<LoadedDeal> load_deal(db::Database& db, std::int64_t store_id,
-                                                    std::int64_t brand_id, const DealRequest& request,
-                                                    std::int64_t now_ms);
+core::Result<LoadedDeal> load_deal(db::Database& db, std::int64_t store_id, std::int64_t brand_id,
+                                   const DealRequest& request, std::int64_t now_ms);
 
 }  // namespace tolvane::deal

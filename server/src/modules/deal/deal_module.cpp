@@ -1,11 +1,11 @@
 // The counter's pricing authority: a preview prices the cart as it stands,
 // a commit prices it again inside its transaction and books it.
 #include "core/clock.h"
+#include "http/permission_keys.h"
 #include "modules/deal/deal_commit.h"
 #include "modules/deal/deal_data.h"
 #include "modules/deal/deal_request.h"
 #include "modules/deal/deal_result.h"
-#include "http/permission_keys.h"
 #include "modules/module.h"
 
 namespace tolvane::modules {

@@ -6,8 +6,8 @@
 
 #include "core/clock.h"
 #include "core/mobile.h"
-#include "modules/member/grade_rules.h"
 #include "core/text_rules.h"
+#include "modules/member/grade_rules.h"
 
 namespace tolvane::member {
 

@@ -4,10 +4,10 @@
 
 #include "core/clock.h"
 #include "core/mobile.h"
-#include "modules/member/member_json.h"
-#include "http/permission_keys.h"
-#include "modules/member/member_store.h"
 #include "core/text_rules.h"
+#include "http/permission_keys.h"
+#include "modules/member/member_json.h"
+#include "modules/member/member_store.h"
 
 namespace tolvane::member {
 

@@ -27,10 +27,11 @@ core::Result<std::optional<std::int64_t>> apply(db::Database& tx, const char* sq
 core::Result<std::int64_t> move_balance(db::Database& tx, std::int64_t member_id, const core::Movement& m,
                                         const core::MovementSource& from) {
   std::int64_t recharge = counts_as_recharge(m) ? m.amount : 0;
-  auto after = apply(tx,
-                     "UPDATE members SET balance = balance + ?, total_recharge_amount = total_recharge_amount "
-                     "+ ?, updated_at = ? WHERE id = ? AND balance + ? >= 0 RETURNING balance",
-                     {m.amount, recharge, from.at_ms, member_id, m.amount}, "balance");
+  auto after =
+      apply(tx,
+            "UPDATE members SET balance = balance + ?, total_recharge_amount = total_recharge_amount "
+            "+ ?, updated_at = ? WHERE id = ? AND balance + ? >= 0 RETURNING balance",
+            {m.amount, recharge, from.at_ms, member_id, m.amount}, "balance");
   if (!after) return std::unexpected(after.error());
   if (!*after) return core::refuse(kBalanceShort);
   auto logged = tx.query(
@@ -84,9 +85,10 @@ core::Result<std::int64_t> order_points(db::Database& tx, std::int64_t member_id
 }
 
 core::Result<void> move_consumption(db::Database& tx, std::int64_t member_id, const std::string& kind,
-                                    std::int64_t amount, std::int64_t times, const core::MovementSource& from) {
-  auto now = tx.query_one("SELECT total_consume_amount, total_consume_times FROM members WHERE id = ?",
-                          {member_id});
+                                    std::int64_t amount, std::int64_t times,
+                                    const core::MovementSource& from) {
+  auto now =
+      tx.query_one("SELECT total_consume_amount, total_consume_times FROM members WHERE id = ?", {member_id});
   if (!now) return core::storage_failure(now.error());
   if (!*now) return core::missing("会员不存在");
   std::int64_t amount_after = std::max<std::int64_t>((*now)->integer("total_consume_amount") + amount, 0);

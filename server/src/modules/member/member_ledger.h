@@ -37,6 +37,7 @@ core::Result<std::int64_t> order_points(db::Database& tx, std::int64_t member_id
 // its refund -1). Neither total goes below 0. A purchase also stamps the
 // first and the last purchase time.
 core::Result<void> move_consumption(db::Database& tx, std::int64_t member_id, const std::string& kind,
-                                    std::int64_t amount, std::int64_t times, const core::MovementSource& from);
+                                    std::int64_t amount, std::int64_t times,
+                                    const core::MovementSource& from);
 
 }  // namespace tolvane::member

@@ -1,13 +1,12 @@
 #include "modules/member/member_list.h"
 
-
 #include "core/clock.h"
 #include "core/mobile.h"
 #include "db/list_total.h"
 #include "db/substring_search.h"
-#include "modules/member/member_json.h"
-#include "http/permission_keys.h"
 #include "http/paging.h"
+#include "http/permission_keys.h"
+#include "modules/member/member_json.h"
 
 namespace tolvane::member {
 

@@ -1,10 +1,10 @@
 // Members are the brand's: every handler scopes by the caller's brand, so a
 // branch store serves the members the head store registered.
+#include "http/permission_keys.h"
 #include "modules/member/grade_form.h"
 #include "modules/member/member_form.h"
 #include "modules/member/member_grades.h"
 #include "modules/member/member_list.h"
-#include "http/permission_keys.h"
 
 namespace tolvane::modules {
 

@@ -110,7 +110,8 @@ std::expected<void, std::string> set_grade(db::Database& tx, std::int64_t member
 
 namespace tolvane::member {
 
-std::expected<void, std::string> set_avatar(db::Database& db, std::int64_t member_id, const std::string& avatar) {
+std::expected<void, std::string> set_avatar(db::Database& db, std::int64_t member_id,
+                                            const std::string& avatar) {
   auto done = db.query("UPDATE members SET avatar = ? WHERE id = ?", {avatar, member_id});
   if (!done) return std::unexpected(done.error());
   return {};

@@ -62,6 +62,7 @@ std::expected<void, std::string> set_grade(db::Database& tx, std::int64_t member
 namespace tolvane::member {
 
 // The member's picture, changed from the profile.
-std::expected<void, std::string> set_avatar(db::Database& db, std::int64_t member_id, const std::string& avatar);
+std::expected<void, std::string> set_avatar(db::Database& db, std::int64_t member_id,
+                                            const std::string& avatar);
 
 }  // namespace tolvane::member

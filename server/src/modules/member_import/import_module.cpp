@@ -53,9 +53,9 @@ std::expected<member_import::Lookups, std::string> load_lookups(db::Database& db
 std::expected<void, std::string> write_row(db::Database& tx, const http::Caller& caller, const ImportRow& row,
                                            std::int64_t id) {
   if (row.balance_fen > 0) {
-    auto added = member::move_balance(tx, id, {"manual_add", row.balance_fen, "会员导入"},
-                                      {.store_id = caller.store_id, .operator_id = caller.user_id,
-                                       .at_ms = core::now_ms()});
+    auto added = member::move_balance(
+        tx, id, {"manual_add", row.balance_fen, "会员导入"},
+        {.store_id = caller.store_id, .operator_id = caller.user_id, .at_ms = core::now_ms()});
     if (!added) return std::unexpected(added.error().text);
   }
   for (const member_import::CardItem& card : row.cards) {

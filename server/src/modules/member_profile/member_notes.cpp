@@ -5,8 +5,8 @@
 #include "core/clock.h"
 #include "core/mobile.h"
 #include "core/text_check.h"
-#include "http/paging.h"
 #include "core/text_rules.h"
+#include "http/paging.h"
 #include "modules/member_profile/profile_member.h"
 
 namespace tolvane::member_profile {
@@ -45,7 +45,8 @@ nlohmann::json note_json(const db::Row& row) {
 }
 
 // A live note on a member of the caller's brand.
-std::expected<bool, http::ApiError> note_exists(db::Database& db, const http::Caller& caller, std::int64_t id) {
+std::expected<bool, http::ApiError> note_exists(db::Database& db, const http::Caller& caller,
+                                                std::int64_t id) {
   auto row = db.query_one("SELECT id FROM member_notes WHERE id = ? AND brand_id = ? AND deleted_at IS NULL",
                           {id, caller.brand_id});
   if (!row) return http::internal_error(row.error());
@@ -59,10 +60,12 @@ http::ApiResult note_list(modules::Services& services, http::RequestContext& ctx
   http::Paging paging = http::read_paging(f, 10);
   std::int64_t member_id = f.integer("member_id");
   if (auto e = f.error()) return std::unexpected(*e);
-  if (auto found = require_member(services.db, ctx.caller(), member_id); !found) return std::unexpected(found.error());
+  if (auto found = require_member(services.db, ctx.caller(), member_id); !found)
+    return std::unexpected(found.error());
   db::Params params{member_id, ctx.caller().brand_id};
   auto total = services.db.query_one(
-      "SELECT COUNT(*) AS n FROM member_notes WHERE member_id = ? AND brand_id = ? AND deleted_at IS NULL", params);
+      "SELECT COUNT(*) AS n FROM member_notes WHERE member_id = ? AND brand_id = ? AND deleted_at IS NULL",
+      params);
   if (!total) return http::internal_error(total.error());
   params.emplace_back(paging.size);
   params.emplace_back(paging.offset());
@@ -90,7 +93,8 @@ http::ApiResult note_form(modules::Services& services, http::RequestContext& ctx
     return http::bad_request(fmt::format("跟进内容最多 {} 个字", kMaxContents));
   auto images = read_images(ctx.json());
   if (!images) return std::unexpected(images.error());
-  if (auto found = require_member(services.db, caller, member_id); !found) return std::unexpected(found.error());
+  if (auto found = require_member(services.db, caller, member_id); !found)
+    return std::unexpected(found.error());
   std::int64_t now = core::now_ms();
   if (id && *id > 0) {
     auto exists = note_exists(services.db, caller, *id);
@@ -103,7 +107,8 @@ http::ApiResult note_form(modules::Services& services, http::RequestContext& ctx
     return nullptr;
   }
   auto inserted = services.db.query(
-      "INSERT INTO member_notes (brand_id, store_id, member_id, user_id, contents, images, created_at, updated_at) "
+      "INSERT INTO member_notes (brand_id, store_id, member_id, user_id, contents, images, created_at, "
+      "updated_at) "
       "VALUES (?, ?, ?, ?, ?, ?, ?, ?) RETURNING id",
       {caller.brand_id, caller.store_id, member_id, caller.user_id, contents, *images, now, now});
   if (!inserted) return http::internal_error(inserted.error());

@@ -30,7 +30,8 @@ http::ApiResult member_qrcode(modules::Services& services, http::RequestContext&
   http::Fields f = ctx.body();
   std::int64_t id = f.integer("id");
   if (auto e = f.error()) return std::unexpected(*e);
-  if (auto found = require_member(services.db, ctx.caller(), id); !found) return std::unexpected(found.error());
+  if (auto found = require_member(services.db, ctx.caller(), id); !found)
+    return std::unexpected(found.error());
   return fmt::format("/qrcode?code=tolvane%3A%2F%2Fmember%2F{}", id);
 }
 
@@ -44,7 +45,8 @@ http::ApiResult member_avatar(modules::Services& services, http::RequestContext&
     if (ec != std::errc() || end != text.data() + text.size()) id = 0;
   }
   if (id <= 0) return http::bad_request("缺少参数 id");
-  if (auto found = require_member(services.db, ctx.caller(), id); !found) return std::unexpected(found.error());
+  if (auto found = require_member(services.db, ctx.caller(), id); !found)
+    return std::unexpected(found.error());
   auto stored = upload::store_upload(services, ctx);
   if (!stored) return std::unexpected(stored.error());
   auto saved = member::set_avatar(services.db, id, *stored);

@@ -9,8 +9,8 @@
 #include "core/money.h"
 #include "db/list_total.h"
 #include "db/substring_search.h"
-#include "http/permission_keys.h"
 #include "http/paging.h"
+#include "http/permission_keys.h"
 #include "modules/order/order_record.h"
 
 namespace tolvane::order {

@@ -34,8 +34,8 @@ struct Sold {
 core::Result<void> give_back_member(db::Database& tx, const Sold& o, const core::MovementSource& from) {
   std::int64_t member_id = *o.member_id;
   if (o.balance > 0)
-    if (auto r = member::move_balance(tx, member_id, {"refund", o.balance, fmt::format("退单 {}", o.order_number)},
-                                      from);
+    if (auto r = member::move_balance(tx, member_id,
+                                      {"refund", o.balance, fmt::format("退单 {}", o.order_number)}, from);
         !r)
       return std::unexpected(r.error());
   auto earned = member::order_points(tx, member_id, o.id, "consume");
@@ -58,8 +58,8 @@ core::Result<void> give_back_stock(db::Database& tx, const Sold& o, const core::
   if (!lines) return core::storage_failure(lines.error());
   for (const db::Row& l : *lines) {
     std::int64_t number = l.integer("number");
-    auto r = product::move_stock(tx, l.integer("product_id"), {"refund", l.integer("type") == 1 ? number : 0, ""},
-                                 -number, from);
+    auto r = product::move_stock(tx, l.integer("product_id"),
+                                 {"refund", l.integer("type") == 1 ? number : 0, ""}, -number, from);
     if (!r) return r;
   }
   return {};
@@ -72,7 +72,7 @@ void register_refund_step(std::int64_t order_type, RefundStep step) {
 }
 
 core::Result<void> refund_order(db::Database& db, const http::Caller& caller, std::int64_t order_id,
-                                 std::int64_t now_ms) {
+                                std::int64_t now_ms) {
   return db::transact(db, [&](db::Database& tx) -> core::Result<void> {
     // Marking first, on the condition that it is not refunded yet, lets only
     // one of two refunds of the same order go on.
@@ -98,9 +98,9 @@ core::Result<void> refund_order(db::Database& db, const http::Caller& caller, st
               .coupon_id = row.integer("coupon_id"),
               .pay_amount = row.integer("pay_amount")};
     if (auto step = refund_steps().find(row.integer("type")); step != refund_steps().end()) {
-      auto refused = step->second(tx, caller,
-                                  RefundedOrder{order_id, row.integer("type"), sold.member_id, sold.order_number},
-                                  now_ms);
+      auto refused = step->second(
+          tx, caller, RefundedOrder{order_id, row.integer("type"), sold.member_id, sold.order_number},
+          now_ms);
       if (!refused) return core::storage_failure(refused.error());
       if (!*refused) return {};
       if ((*refused)->code == http::kNotFound) return core::missing((*refused)->msg);

@@ -9,8 +9,8 @@
 
 #include <string>
 
-#include "db/database.h"
 #include "core/refusal.h"
+#include "db/database.h"
 #include "http/api_result.h"
 #include "http/request_context.h"
 

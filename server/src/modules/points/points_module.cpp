@@ -35,7 +35,8 @@ http::ApiResult save(Services& services, http::RequestContext& ctx) {
   if (std::max({s.apply_card, s.consume, s.deduct_card, s.wemall, s.cash_rate}) > core::kMaxPointsRate)
     return http::bad_request("积分比例不能超过 10000");
   if (auto saved = points::save_points_settings(services.db, ctx.caller().store_id, s, ctx.caller().user_id,
-                                                     core::now_ms()); !saved)
+                                                core::now_ms());
+      !saved)
     return http::internal_error(saved.error());
   return nlohmann::json();
 }

@@ -39,8 +39,7 @@ std::expected<void, http::ApiError> read_text(const nlohmann::json& body, const 
   }
   if (!it->is_string()) return http::bad_request(fmt::format("参数 {} 格式错误，应为文本", field));
   target = std::string(core::trim(it->get<std::string>()));
-  if (core::char_count(target) > limit)
-    return http::bad_request(fmt::format("{}最多 {} 个字", label, limit));
+  if (core::char_count(target) > limit) return http::bad_request(fmt::format("{}最多 {} 个字", label, limit));
   return {};
 }
 

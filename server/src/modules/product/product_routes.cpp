@@ -1,9 +1,9 @@
 // Products of the caller's store: list with its filters, detail, save and
 // delete. Deleted products stay in the table for the records naming them.
 #include "modules/product/product_routes.h"
+#include "db/transact.h"
 #include "http/paging.h"
 #include "modules/module.h"
-#include "db/transact.h"
 #include "modules/product/product_store.h"
 
 #include "core/clock.h"
@@ -111,8 +111,10 @@ http::ApiResult product_form(Services& services, http::RequestContext& ctx) {
     if (!category) return http::internal_error(category.error());
     if (!*category) return http::bad_request("产品分类不存在");
   }
-  core::MovementSource from{.store_id = store_id, .operator_id = ctx.caller().user_id, .at_ms = core::now_ms()};
-  auto saved = db::transact(services.db, [&](db::Database& tx) { return save_product(tx, from, id, record); });
+  core::MovementSource from{
+      .store_id = store_id, .operator_id = ctx.caller().user_id, .at_ms = core::now_ms()};
+  auto saved =
+      db::transact(services.db, [&](db::Database& tx) { return save_product(tx, from, id, record); });
   if (!saved) return http::refused(saved.error());
   return nlohmann::json{{"id", *saved}};
 }

@@ -28,8 +28,8 @@ core::Result<void> move_stock(db::Database& tx, std::int64_t product_id, const c
       {m.amount, sold, sold, product_id, from.store_id, m.amount});
   if (!rows) return core::storage_failure(rows.error());
   if (rows->empty()) {
-    auto named = tx.query_one("SELECT name FROM products WHERE id = ? AND store_id = ?",
-                              {product_id, from.store_id});
+    auto named =
+        tx.query_one("SELECT name FROM products WHERE id = ? AND store_id = ?", {product_id, from.store_id});
     if (!named) return core::storage_failure(named.error());
     if (!*named) return core::missing("产品不存在");
     return core::refuse(fmt::format("「{}」库存不足", (*named)->text("name")));
@@ -40,7 +40,8 @@ core::Result<void> move_stock(db::Database& tx, std::int64_t product_id, const c
 
 core::Result<void> set_stock(db::Database& tx, std::int64_t product_id, const std::string& kind,
                              std::int64_t stock, const core::MovementSource& from) {
-  auto now = tx.query_one("SELECT stock FROM products WHERE id = ? AND store_id = ?", {product_id, from.store_id});
+  auto now =
+      tx.query_one("SELECT stock FROM products WHERE id = ? AND store_id = ?", {product_id, from.store_id});
   if (!now) return core::storage_failure(now.error());
   if (!*now) return core::missing("产品不存在");
   std::int64_t change = stock - (*now)->integer("stock");

@@ -1,8 +1,8 @@
 // Positions of the store: a plain list, save, delete.
 #include "core/clock.h"
 #include "core/mobile.h"
-#include "modules/account/employees.h"
 #include "core/text_rules.h"
+#include "modules/account/employees.h"
 #include "modules/module.h"
 #include "modules/staff/staff_routes.h"
 
@@ -13,8 +13,9 @@ namespace {
 constexpr const char* kJobMissing = "岗位不存在";
 
 http::ApiResult job_list(modules::Services& services, http::RequestContext& ctx) {
-  auto rows = services.db.query("SELECT id, name FROM jobs WHERE store_id = ? AND deleted_at IS NULL ORDER BY id",
-                                {ctx.caller().store_id});
+  auto rows =
+      services.db.query("SELECT id, name FROM jobs WHERE store_id = ? AND deleted_at IS NULL ORDER BY id",
+                        {ctx.caller().store_id});
   if (!rows) return http::internal_error(rows.error());
   nlohmann::json list = nlohmann::json::array();
   for (const db::Row& r : *rows) list.push_back({{"id", r.integer("id")}, {"name", r.text("name")}});
@@ -30,15 +31,17 @@ http::ApiResult job_form(modules::Services& services, http::RequestContext& ctx)
   if (core::char_count(name) > 30) return http::bad_request("岗位名称不能超过30个字");
   std::int64_t store_id = ctx.caller().store_id;
   if (!id || *id <= 0) {
-    auto added = services.db.query("INSERT INTO jobs (store_id, name, created_at) VALUES (?, ?, ?) RETURNING id",
-                                   {store_id, name, core::now_ms()});
+    auto added =
+        services.db.query("INSERT INTO jobs (store_id, name, created_at) VALUES (?, ?, ?) RETURNING id",
+                          {store_id, name, core::now_ms()});
     if (!added) return http::internal_error(added.error());
     return nlohmann::json{{"id", added->front().integer("id")}};
   }
   bool missing = false;
   auto done = services.db.transaction([&](db::Database& tx) -> std::expected<void, std::string> {
-    auto updated = tx.query("UPDATE jobs SET name = ? WHERE id = ? AND store_id = ? AND deleted_at IS NULL RETURNING id",
-                            {name, *id, store_id});
+    auto updated =
+        tx.query("UPDATE jobs SET name = ? WHERE id = ? AND store_id = ? AND deleted_at IS NULL RETURNING id",
+                 {name, *id, store_id});
     if (!updated) return std::unexpected(updated.error());
     missing = updated->empty();
     if (missing) return {};

@@ -11,9 +11,12 @@ nlohmann::json permission_tree() {
     for (const auto& group : table.at("groups")) {
       nlohmann::json children = nlohmann::json::array();
       for (const auto& entry : group.at("keys"))
-        children.push_back({{"value", entry.at("key")}, {"title", entry.at("label")}, {"children", nlohmann::json::array()}});
+        children.push_back({{"value", entry.at("key")},
+                            {"title", entry.at("label")},
+                            {"children", nlohmann::json::array()}});
       // A group's value is no key: the form may send it, the service drops it.
-      nodes.push_back({{"value", group.at("id")}, {"title", group.at("label")}, {"children", std::move(children)}});
+      nodes.push_back(
+          {{"value", group.at("id")}, {"title", group.at("label")}, {"children", std::move(children)}});
     }
     return nodes;
   }();

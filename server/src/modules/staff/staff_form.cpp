@@ -4,8 +4,8 @@
 
 #include "auth/password.h"
 #include "core/mobile.h"
-#include "http/permission_keys.h"
 #include "core/text_rules.h"
+#include "http/permission_keys.h"
 
 namespace tolvane::staff {
 

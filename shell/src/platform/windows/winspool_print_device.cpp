@@ -104,7 +104,8 @@ int WinspoolPrintDevice::do_draw(const DibBitmap& bitmap) {
   // resolution, it ends where the page expects, as on a CUPS queue.
   const int dots_per_inch = GetDeviceCaps(dc_, LOGPIXELSX);
   const int paper_width = mode_.empty() ? 0 : mode()->dmPaperWidth;  // tenths of a millimetre
-  const int dest_width = dots_per_inch > 0 && paper_width > 0 ? MulDiv(paper_width, dots_per_inch, 254) : width;
+  const int dest_width =
+      dots_per_inch > 0 && paper_width > 0 ? MulDiv(paper_width, dots_per_inch, 254) : width;
   const int dest_height = MulDiv(height, dest_width, width);
   return StretchDIBits(dc_, 0, 0, dest_width, dest_height, 0, 0, width, height, bitmap.bytes.data(), &info,
                        DIB_RGB_COLORS, SRCCOPY);
