@@ -9,7 +9,7 @@
 #include "modules/appointment/display_texts.h"
 #include "modules/appointment/slot_places.h"
 #include "modules/common/store_clock_of.h"
-#include "modules/member/text_rules.h"
+#include "core/text_rules.h"
 #include "modules/notice/notices.h"
 
 namespace tolvane::appointment {
@@ -95,10 +95,10 @@ std::expected<FormRecord, http::ApiError> read_form(const nlohmann::json& body, 
   if (f.mobile.size() > 11 || f.mobile.find_first_not_of("0123456789") != std::string::npos)
     return http::bad_request("手机号码格式错误");
   if (f.name.empty()) return http::bad_request("请输入预约姓名");
-  if (member::char_count(f.name) > 10) return http::bad_request("预约姓名不能超过10个字");
+  if (core::char_count(f.name) > 10) return http::bad_request("预约姓名不能超过10个字");
   if (f.product_id <= 0 && f.product_name.empty()) return http::bad_request("请选择预约项目");
-  if (member::char_count(f.product_name) > 30) return http::bad_request("预约项目名称过长");
-  if (member::char_count(f.remark) > 100) return http::bad_request("备注不能超过100个字");
+  if (core::char_count(f.product_name) > 30) return http::bad_request("预约项目名称过长");
+  if (core::char_count(f.remark) > 100) return http::bad_request("备注不能超过100个字");
   auto visit = read_visit(clock, text_of(body, "date"), text_of(body, "time"), now_ms);
   if (!visit) return std::unexpected(visit.error());
   f.visit = *visit;

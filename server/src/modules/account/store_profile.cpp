@@ -1,9 +1,9 @@
-#include "modules/store_profile/store_profile.h"
+#include "modules/account/store_profile.h"
 
 #include <optional>
 
 #include "core/mobile.h"
-#include "modules/member/text_rules.h"
+#include "core/text_rules.h"
 
 namespace tolvane::store_profile {
 
@@ -85,7 +85,7 @@ std::expected<void, http::ApiError> save_profile(db::Database& db, std::int64_t 
   std::string name = text_field(form, "name");
   if (name.empty()) return http::bad_request("请输入店铺名称");
   for (const TextRule& rule : kTexts)
-    if (member::char_count(text_field(form, rule.field)) > rule.max_chars)
+    if (core::char_count(text_field(form, rule.field)) > rule.max_chars)
       return http::bad_request(rule.too_long);
   std::string mobile = text_field(form, "contact_mobile");
   if (mobile.size() > 11 || mobile.find_first_not_of("0123456789") != std::string::npos)
