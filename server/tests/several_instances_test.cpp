@@ -58,9 +58,8 @@ TEST_F(SeveralInstances, TheSameBookingKeySentToBothInstancesBooksOnce) {
   std::vector<Envelope> answers(8);
   std::vector<std::thread> copies;
   for (std::size_t i = 0; i < answers.size(); ++i)
-    copies.emplace_back([&, i] {
-      answers[i] = (i % 2 ? second : server).post("/api/store/deal/applyCard", body, token);
-    });
+    copies.emplace_back(
+        [&, i] { answers[i] = (i % 2 ? second : server).post("/api/store/deal/applyCard", body, token); });
   for (std::thread& t : copies) t.join();
   for (const Envelope& a : answers) {
     ASSERT_EQ(a.code, 0) << a.msg;

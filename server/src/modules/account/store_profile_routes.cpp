@@ -1,7 +1,7 @@
 // The store's information: read by every signed-in user, saved with the
 // settings key.
-#include "modules/module.h"
 #include "modules/account/store_profile.h"
+#include "modules/module.h"
 
 namespace tolvane::modules {
 

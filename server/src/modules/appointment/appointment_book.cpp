@@ -5,11 +5,11 @@
 #include <fmt/format.h>
 
 #include "core/mobile.h"
+#include "core/text_rules.h"
 #include "modules/appointment/appointment_settings.h"
 #include "modules/appointment/display_texts.h"
 #include "modules/appointment/slot_places.h"
 #include "modules/common/store_clock_of.h"
-#include "core/text_rules.h"
 #include "modules/notice/notices.h"
 
 namespace tolvane::appointment {
