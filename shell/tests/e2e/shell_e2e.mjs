@@ -124,10 +124,12 @@ try {
   assert.equal(info.value.hot_root, hotRoot);
   assert.equal(info.value.platform, 'linux-x86_64');
 
-  // The network, printing and signature libraries are opened on first use:
-  // the loaded page maps none of them, and listing printers opens libcups.
+  // The printing and bundle libraries are opened on first use: the loaded
+  // page maps neither, and listing printers opens libcups. (The network and
+  // signature libraries may already be open: the automatic update check
+  // starts right after the first frame.)
   const mapped = (lib) => readFileSync(`/proc/${shellPid}/maps`, 'utf8').includes(`/${lib}`);
-  for (const lib of ['libcurl.so', 'libcups.so', 'libcrypto.so', 'libzip.so']) {
+  for (const lib of ['libcups.so', 'libzip.so']) {
     assert.equal(mapped(lib), false, `${lib} is mapped before its first use`);
   }
   await webdriver.run('return window.__tolvane__.invoke("list_printers", {}).then(() => 1, () => 1)');

@@ -85,8 +85,12 @@ const bumped = (version, by) => String(BigInt(version) + BigInt(by)).padStart(ve
 
 const pageBundle = (webdriver) =>
   webdriver.run('const m = document.querySelector("meta[name=tolvane-e2e-bundle]"); return m ? m.content : "builtin"');
+// The update dialog among the page's modals: other screens keep theirs in
+// the page while closed, so the first one found need not be it.
 const dialogText = (webdriver) =>
-  webdriver.run('const d = document.querySelector(".arco-modal"); return d ? d.innerText : ""');
+  webdriver.run(
+    'return [...document.querySelectorAll(".arco-modal")].map((d) => d.innerText).find((t) => t.includes("检查更新")) ?? ""',
+  );
 
 const gate = startGate();
 const webdriver = new WebDriver(await freePort());
