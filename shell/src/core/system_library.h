@@ -29,7 +29,7 @@ class SystemLibrary {
   void bind(Function*& slot, const char* symbol) {
     static_assert(sizeof(Function*) == sizeof(void*));
     void* address = find(symbol);
-    std::memcpy(&slot, &address, sizeof slot);
+    std::memcpy(static_cast<void*>(&slot), static_cast<const void*>(&address), sizeof slot);
   }
 
  private:
@@ -59,5 +59,6 @@ std::expected<const Api*, std::string> api_of(const std::expected<Api, std::stri
 
 }  // namespace tolvane
 
+// NOLINTNEXTLINE(bugprone-macro-parentheses): a declared name cannot be parenthesised.
 #define TOLVANE_API_FIELD(member, symbol) decltype(&::symbol) member = nullptr;
 #define TOLVANE_API_BIND(member, symbol) library.bind(api.member, #symbol);

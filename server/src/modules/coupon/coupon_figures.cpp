@@ -65,10 +65,17 @@ std::expected<nlohmann::json, std::string> coupon_figures(db::Database& db, std:
         PerDay{"used_at", " AND status = 1", "COALESCE(SUM(discount_amount), 0)", &Day::used},
         PerDay{"expire_at", " AND status <> 1", "0", &Day::expired}}) {
     std::string column = per.column;
-    auto rows = db.query("SELECT (" + column + " - ?) / ? AS day, COUNT(*) AS n, " + per.discount +
-                             " AS discount FROM member_coupons WHERE store_id = ? AND " + column +
-                             " >= ? AND " + column + " <= ?" + per.only + only_copies + " GROUP BY day",
-                         scoped({first, kDayMs, store_id, first, now_ms}));
+    std::string sql = "SELECT (" + column + " - ?) / ? AS day, COUNT(*) AS n, ";
+    sql += per.discount;
+    sql += " AS discount FROM member_coupons WHERE store_id = ? AND ";
+    sql += column;
+    sql += " >= ? AND ";
+    sql += column;
+    sql += " <= ?";
+    sql += per.only;
+    sql += only_copies;
+    sql += " GROUP BY day";
+    auto rows = db.query(sql, scoped({first, kDayMs, store_id, first, now_ms}));
     if (!rows) return std::unexpected(rows.error());
     for (const db::Row& r : *rows) {
       std::int64_t day = r.integer("day");

@@ -73,7 +73,7 @@ std::expected<StaffForm, http::ApiError> read_staff_form(db::Database& db, const
                             {*job_id, ctx.caller().store_id});
     if (!job) return http::internal_error(job.error());
     if (!*job) return http::bad_request("岗位不存在");
-    form.fields.job_id = *job_id;
+    form.fields.job_id = job_id;
     form.fields.job_name = (*job)->text("name");
   }
 
