@@ -253,5 +253,63 @@ TEST_F(CommissionRoutesTest, TheLedgerBooksCreditsPerLineAndAReversalTakesThemBa
   EXPECT_EQ(refused.error().msg, "员工不存在");
 }
 
+TEST_F(CommissionRoutesTest, ACounterSaleBooksItsStaffAndARefundTakesItBackOnce) {
+  ASSERT_EQ(save_rules(2, service, {{{"job_id", job}, {"type", 2}, {"rate", 10}}}).code, 0);
+  std::int64_t typist =
+      post("/api/store/staff/form", {{"name", "王芳"}, {"mobile", "13911113333"}, {"job_id", other_job}})
+          .data.value("id", 0);
+  ASSERT_GT(typist, 0);
+  auto sale = [&](const std::string& typed) {
+    nlohmann::json staffs = {{{"id", staff}, {"is_appoint", 0}, {"is_manual", 0}, {"commission", 0}},
+                             {{"id", typist}, {"is_appoint", 0}, {"is_manual", 1}, {"commission", typed}}};
+    return nlohmann::json{
+        {"submit", true},
+        {"booking_key", "counter-sale-0000000001"},
+        {"member", {{"name", "散客"}, {"mobile", "-"}}},
+        {"products", {{{"id", service}, {"price", 200}, {"number", 2}, {"staffs", staffs}}}}};
+  };
+  Envelope sold = post("/api/store/deal/normal", sale("15.5"));
+  ASSERT_EQ(sold.code, 0) << sold.msg;
+  std::int64_t order_id = sold.data["order_id"];
+  // ¥400 over two: the rule's 10 % of ¥200 for one, the typed ¥15.50 for the other.
+  nlohmann::json shown = post("/api/store/order/detail", {{"id", order_id}}).data["products"][0]["staffs"];
+  ASSERT_EQ(shown.size(), 2U);
+  EXPECT_EQ(shown[0]["staff_id"], staff);
+  EXPECT_EQ(shown[0]["staff_name"], "李娜");
+  EXPECT_EQ(shown[0]["performance"], "200.00");
+  EXPECT_EQ(shown[0]["commission"], "20.00");
+  EXPECT_EQ(shown[1]["staff_id"], typist);
+  EXPECT_EQ(shown[1]["performance"], "200.00");
+  EXPECT_EQ(shown[1]["commission"], "15.50");
+  EXPECT_EQ(shown[1]["is_manual"], 1);
+  EXPECT_EQ(sold.data["order"]["products"][0]["staffs"], shown);
+
+  // A retry books nothing new; the same key with other credits is another sale.
+  EXPECT_EQ(post("/api/store/deal/normal", sale("15.5")).data["order_id"], order_id);
+  EXPECT_NE(post("/api/store/deal/normal", sale("16")).code, 0);
+  EXPECT_EQ(db.integer("SELECT COUNT(*) FROM staff_commissions"), 2);
+
+  auto earned = [&](std::int64_t who) {
+    return db.integer("SELECT COALESCE(SUM(commission), 0) FROM staff_commissions WHERE staff_id = ?",
+                      {std::to_string(who)});
+  };
+  EXPECT_EQ(earned(staff) + earned(typist), 3550);
+  Envelope refunded = post("/api/store/order/refund", {{"id", order_id}});
+  ASSERT_EQ(refunded.code, 0) << refunded.msg;
+  EXPECT_NE(post("/api/store/order/refund", {{"id", order_id}}).code, 0);
+  EXPECT_EQ(earned(staff), 0);
+  EXPECT_EQ(earned(typist), 0);
+  EXPECT_EQ(db.integer("SELECT COUNT(*) FROM staff_commissions WHERE kind = 'refund'"), 2);
+
+  // Someone who is no employee of the store refuses the sale.
+  nlohmann::json stranger = sale("1");
+  stranger.erase("booking_key");
+  stranger["products"][0]["staffs"] = {{{"id", 999999}}};
+  std::int64_t orders = db.integer("SELECT COUNT(*) FROM orders");
+  Envelope refused = post("/api/store/deal/normal", stranger);
+  EXPECT_EQ(refused.msg, "员工不存在");
+  EXPECT_EQ(db.integer("SELECT COUNT(*) FROM orders"), orders);
+}
+
 }  // namespace
 }  // namespace tolvane::testing

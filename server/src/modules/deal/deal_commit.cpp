@@ -6,6 +6,9 @@
 
 #include "db/transact.h"
 #include "modules/booking/booking_keys.h"
+#include "modules/commission/commission_items.h"
+#include "modules/commission/commission_ledger.h"
+#include "modules/commission/staff_credits.h"
 #include "modules/coupon/coupon_ledger.h"
 #include "modules/deal/deal_data.h"
 #include "modules/deal/deal_result.h"
@@ -62,6 +65,28 @@ core::Result<void> charge_member(db::Database& tx, std::int64_t member_id, const
   return member::move_consumption(tx, member_id, "sale", f.pay_amount + f.balance_deduct, 1, from);
 }
 
+// Each credited employee's share of each line, kept on the booked line.
+core::Result<void> book_commissions(db::Database& tx, const DealRequest& request, const LoadedDeal& deal,
+                                    const DealFigures& f, const std::vector<std::int64_t>& line_ids,
+                                    const commission::Booking& from) {
+  for (std::size_t i = 0; i < f.lines.size(); ++i) {
+    const std::vector<commission::StaffCredit>& staffs = request.lines[i].staffs;
+    if (staffs.empty()) continue;
+    const CartItem& item = deal.input.items[i];
+    auto cost = commission::unit_cost(tx, from.store_id, item.type, item.product_id);
+    if (!cost) return core::storage_failure(cost.error());
+    auto shares = commission::credit_line(tx, from.store_id, item.type, item.product_id,
+                                          {f.lines[i].total, item.number, *cost}, staffs);
+    if (!shares) {
+      if (shares.error().code == http::kInternal) return core::storage_failure(shares.error().msg);
+      return core::refuse(shares.error().msg);
+    }
+    if (auto kept = commission::book_line(tx, from, line_ids[i], *shares); !kept)
+      return core::storage_failure(kept.error());
+  }
+  return {};
+}
+
 core::Result<nlohmann::json> book(db::Database& tx, const http::Caller& caller, const DealRequest& request,
                                   LoadedDeal& deal, std::int64_t now_ms) {
   if (request.lines.empty()) return core::refuse("请先选择项目");
@@ -113,8 +138,16 @@ core::Result<nlohmann::json> book(db::Database& tx, const http::Caller& caller, 
                        item.list_price, item.number, f.lines[i].total, f.lines[i].member_deduct,
                        f.lines[i].grade_discount, item.custom_price.has_value()});
   }
-  auto order_id = order::insert_order(tx, o);
+  std::vector<std::int64_t> line_ids;
+  auto order_id = order::insert_order(tx, o, &line_ids);
   if (!order_id) return core::storage_failure(order_id.error());
+  if (auto credited = book_commissions(tx, request, deal, f, line_ids,
+                                       {.store_id = caller.store_id,
+                                        .operator_id = caller.user_id,
+                                        .order_id = *order_id,
+                                        .at_ms = now_ms});
+      !credited)
+    return std::unexpected(credited.error());
 
   core::MovementSource from{
       .store_id = caller.store_id, .operator_id = caller.user_id, .order_id = *order_id, .at_ms = now_ms};

@@ -78,6 +78,11 @@ std::expected<void, http::ApiError> read_lines(const nlohmann::json& body, DealR
       if (!*price) return http::bad_request("请输入售价");
       line.price = **price;
     }
+    if (auto staffs = p.find("staffs"); staffs != p.end()) {
+      auto credits = commission::read_staff_credits(*staffs);
+      if (!credits) return std::unexpected(credits.error());
+      line.staffs = std::move(*credits);
+    }
     r.lines.push_back(line);
   }
   return {};
@@ -126,8 +131,12 @@ std::expected<DealRequest, http::ApiError> read_deal_request(const nlohmann::jso
 
 std::string deal_fingerprint(const DealRequest& r) {
   nlohmann::json lines = nlohmann::json::array();
-  for (const RequestLine& l : r.lines)
-    lines.push_back({l.product_id, l.number, l.is_custom_price, l.is_custom_price ? l.price : 0});
+  for (const RequestLine& l : r.lines) {
+    nlohmann::json staffs = nlohmann::json::array();
+    for (const commission::StaffCredit& s : l.staffs)
+      staffs.push_back({s.staff_id, s.designated, s.manual, s.manual ? s.manual_commission : 0});
+    lines.push_back({l.product_id, l.number, l.is_custom_price, l.is_custom_price ? l.price : 0, staffs});
+  }
   nlohmann::json what = {{"member", r.member_id ? nlohmann::json(*r.member_id) : nlohmann::json()},
                          {"member_name", r.member_name},
                          {"member_mobile", r.member_mobile},

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "http/api_result.h"
+#include "modules/commission/staff_credits.h"
 
 namespace tolvane::deal {
 
@@ -17,6 +18,8 @@ struct RequestLine {
   std::int64_t price = 0;
   std::int64_t number = 1;
   bool is_custom_price = false;
+  // The staff credited with the line, as the counter sends them.
+  std::vector<commission::StaffCredit> staffs;
 };
 
 struct DealRequest {
@@ -41,7 +44,7 @@ struct DealRequest {
 
 std::expected<DealRequest, http::ApiError> read_deal_request(const nlohmann::json& body);
 
-// Names what the request books (customer, lines, payment, coupon, points,
+// Names what the request books (customer, lines with their staff, payment, coupon, points,
 // discount, photos, remark) and nothing else, so a retry of the same
 // checkout matches its first booking and another cart does not.
 std::string deal_fingerprint(const DealRequest& request);

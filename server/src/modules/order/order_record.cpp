@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/money.h"
 #include "http/permission_keys.h"
+#include "modules/commission/commission_ledger.h"
 #include "modules/order/order_store.h"
 
 namespace tolvane::order {
@@ -67,6 +68,12 @@ std::expected<nlohmann::json, std::string> order_record(db::Database& db, std::i
   if (!record["images"].is_array()) record["images"] = nlohmann::json::array();
   auto lines = db.query("SELECT * FROM order_products WHERE order_id = ? ORDER BY sort, id", {id});
   if (!lines) return std::unexpected(lines.error());
+  auto staffs = commission::staffs_by_line(db, id);
+  if (!staffs) return std::unexpected(staffs.error());
+  auto line_staffs = [&](std::int64_t line_id) {
+    auto found = staffs->find(line_id);
+    return found == staffs->end() ? nlohmann::json::array() : found->second;
+  };
   nlohmann::json products = nlohmann::json::array();
   for (const db::Row& l : *lines)
     products.push_back({{"id", l.integer("id")},
@@ -77,7 +84,7 @@ std::expected<nlohmann::json, std::string> order_record(db::Database& db, std::i
                         {"price", core::format_yuan(l.integer("price"))},
                         {"number", l.integer("number")},
                         {"total_price", core::format_yuan(l.integer("total_price"))},
-                        {"staffs", nlohmann::json::array()}});
+                        {"staffs", line_staffs(l.integer("id"))}});
   auto card_lines = db.query("SELECT * FROM order_card_lines WHERE order_id = ? ORDER BY id", {id});
   if (!card_lines) return std::unexpected(card_lines.error());
   for (const db::Row& l : *card_lines)

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "db/transact.h"
+#include "modules/commission/commission_ledger.h"
 #include "modules/coupon/coupon_ledger.h"
 #include "modules/member/member_ledger.h"
 #include "modules/product/stock_ledger.h"
@@ -90,6 +91,13 @@ core::Result<void> refund_order(db::Database& db, const http::Caller& caller, st
       return core::missing("订单不存在");
     }
     const db::Row& row = marked->front();
+    // The staff give back what they earned on the order, whatever its kind.
+    if (auto reversed = commission::reverse_order(tx, {.store_id = caller.store_id,
+                                                       .operator_id = caller.user_id,
+                                                       .order_id = order_id,
+                                                       .at_ms = now_ms});
+        !reversed)
+      return core::storage_failure(reversed.error());
     Sold sold{.id = order_id,
               .member_id = row.is_null("member_id") ? std::nullopt : std::optional(row.integer("member_id")),
               .order_number = row.text("order_number"),

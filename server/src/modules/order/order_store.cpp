@@ -29,7 +29,8 @@ std::expected<std::string, std::string> next_order_number(db::Database& tx, std:
 
 }  // namespace
 
-std::expected<std::int64_t, std::string> insert_order(db::Database& tx, const NewOrder& o) {
+std::expected<std::int64_t, std::string> insert_order(db::Database& tx, const NewOrder& o,
+                                                      std::vector<std::int64_t>* line_ids) {
   auto number = next_order_number(tx, o.store_id, o.created_at);
   if (!number) return std::unexpected(number.error());
   // The operator's name is copied so the order keeps it after staff changes.
@@ -80,20 +81,22 @@ std::expected<std::int64_t, std::string> insert_order(db::Database& tx, const Ne
       auto r = tx.query(
           "INSERT INTO order_card_lines (order_id, card_id, name, price, original_price, number, "
           "total_price) "
-          "VALUES (?, ?, ?, ?, ?, ?, ?)",
+          "VALUES (?, ?, ?, ?, ?, ?, ?) RETURNING id",
           {id, l.card_id ? db::Value{*l.card_id} : db::Value{}, l.product_name, l.price, l.original_price,
            l.number, l.total_price});
       if (!r) return std::unexpected(r.error());
+      if (line_ids) line_ids->push_back(r->front().integer("id"));
       continue;
     }
     auto r = tx.query(
         "INSERT INTO order_products (order_id, product_id, type, product_name, price, original_price, "
         "number, "
         "total_price, deduct_amount, grade_discount, is_custom_price, sort) VALUES (?, ?, ?, ?, ?, ?, ?, ?, "
-        "?, ?, ?, ?)",
+        "?, ?, ?, ?) RETURNING id",
         {id, l.product_id, std::int64_t{l.type}, l.product_name, l.price, l.original_price, l.number,
          l.total_price, l.deduct_amount, l.grade_discount, std::int64_t{l.is_custom_price}, ++sort});
     if (!r) return std::unexpected(r.error());
+    if (line_ids) line_ids->push_back(r->front().integer("id"));
   }
   return id;
 }

@@ -57,7 +57,9 @@ struct NewOrder {
 };
 
 // Answers the new order's id; its number is the day and the order's place in
-// that day at the store (yyMMdd + at least four digits).
-std::expected<std::int64_t, std::string> insert_order(db::Database& tx, const NewOrder& order);
+// that day at the store (yyMMdd + at least four digits). `line_ids`, when
+// given, receives the id of each line's row, in the order of `order.lines`.
+std::expected<std::int64_t, std::string> insert_order(db::Database& tx, const NewOrder& order,
+                                                      std::vector<std::int64_t>* line_ids = nullptr);
 
 }  // namespace tolvane::order
