@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/like_pattern.h"
+#include "db/substring_search.h"
 #include "modules/appointment/display_texts.h"
 #include "modules/common/store_clock_of.h"
 
@@ -95,8 +95,8 @@ std::expected<nlohmann::json, http::ApiError> list_appointments(db::Database& db
   if (!words.empty()) {
     if (words.size() > 50) return http::bad_request("搜索内容过长");
     where += " AND (name LIKE ? ESCAPE '\\' OR mobile LIKE ? ESCAPE '\\')";
-    params.emplace_back(core::contains_pattern(words));
-    params.emplace_back(core::contains_pattern(words));
+    params.emplace_back(db::like_contains(words));
+    params.emplace_back(db::like_contains(words));
   }
   std::int64_t status =
       body.value("status", nlohmann::json(0)).is_number_integer() ? body.value("status", 0) : 0;

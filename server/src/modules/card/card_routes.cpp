@@ -7,6 +7,7 @@
 #include "core/clock.h"
 #include "core/mobile.h"
 #include "core/money.h"
+#include "db/substring_search.h"
 #include "http/paging.h"
 #include "modules/card/card_template.h"
 #include "modules/module.h"
@@ -16,15 +17,6 @@ namespace tolvane::modules {
 namespace {
 
 constexpr const char* kCardMissing = "卡项不存在";
-
-std::string like_words(std::string_view words) {
-  std::string pattern = "%";
-  for (char c : words) {
-    if (c == '%' || c == '_' || c == '\\') pattern += '\\';
-    pattern += c;
-  }
-  return pattern + "%";
-}
 
 // The covered services of the listed templates, by template id.
 std::expected<std::map<std::int64_t, nlohmann::json>, std::string> items_of(db::Database& db,
@@ -67,7 +59,7 @@ http::ApiResult card_list(Services& services, http::RequestContext& ctx) {
   }
   if (!words.empty()) {
     where += " AND t.name LIKE ? ESCAPE '\\'";
-    params.emplace_back(like_words(words));
+    params.emplace_back(db::like_contains(words));
   }
   auto total = services.db.query_one("SELECT COUNT(*) AS n" + where, params);
   if (!total) return http::internal_error(total.error());

@@ -2,7 +2,7 @@
 // rules of an item per position, and the designated-reward switch.
 #include "core/mobile.h"
 #include "core/money.h"
-#include "db/like_pattern.h"
+#include "db/substring_search.h"
 #include "http/paging.h"
 #include "modules/commission/commission_items.h"
 #include "modules/commission/commission_routes.h"
@@ -47,7 +47,7 @@ http::ApiResult configurable(modules::Services& services, http::RequestContext& 
   if (kind != kCardTemplate) params.emplace_back(kind);
   if (!words.empty()) {
     from += " AND name LIKE ? ESCAPE '\\'";
-    params.emplace_back(db::contains_pattern(words));
+    params.emplace_back(db::like_contains(words));
   }
   auto total = services.db.query_one("SELECT COUNT(*) AS n" + from, params);
   if (!total) return http::internal_error(total.error());

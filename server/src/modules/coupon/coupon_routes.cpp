@@ -3,10 +3,10 @@
 #include <fmt/format.h>
 
 #include "core/clock.h"
-#include "core/like_pattern.h"
 #include "core/mobile.h"
 #include "core/png.h"
 #include "db/list_total.h"
+#include "db/substring_search.h"
 #include "http/paging.h"
 #include "modules/common/qr_picture.h"
 #include "modules/coupon/coupon_figures.h"
@@ -49,7 +49,7 @@ http::ApiResult coupon_list(Services& services, http::RequestContext& ctx) {
   if (state == "offline") where += " AND t.status = 0";
   if (!keyword.empty()) {
     where += " AND t.name LIKE ? ESCAPE '\\'";
-    params.emplace_back(core::contains_pattern(keyword));
+    params.emplace_back(db::like_contains(keyword));
   }
   auto total = services.db.query_one("SELECT COUNT(*) AS n" + where, params);
   if (!total) return http::internal_error(total.error());
@@ -125,8 +125,8 @@ http::ApiResult coupon_members(Services& services, http::RequestContext& ctx) {
     // Without the right to see mobiles, a mobile cannot be searched either.
     sql += show_mobile ? " AND (name LIKE ? ESCAPE '\\' OR mobile LIKE ? ESCAPE '\\')"
                        : " AND name LIKE ? ESCAPE '\\'";
-    params.emplace_back(core::contains_pattern(keyword));
-    if (show_mobile) params.emplace_back(core::contains_pattern(keyword));
+    params.emplace_back(db::like_contains(keyword));
+    if (show_mobile) params.emplace_back(db::like_contains(keyword));
   }
   params.emplace_back(kMemberOptions);
   auto rows = services.db.query(sql + " ORDER BY id DESC LIMIT ?", params);

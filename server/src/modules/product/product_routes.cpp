@@ -1,6 +1,7 @@
 // Products of the caller's store: list with its filters, detail, save and
 // delete. Deleted products stay in the table for the records naming them.
 #include "modules/product/product_routes.h"
+#include "db/substring_search.h"
 #include "db/transact.h"
 #include "http/paging.h"
 #include "modules/module.h"
@@ -17,15 +18,6 @@ using modules::Services;
 
 constexpr const char* kProductMissing = "产品不存在";
 
-std::string like_pattern(std::string_view words) {
-  std::string pattern = "%";
-  for (char c : words) {
-    if (c == '%' || c == '_' || c == '\\') pattern += '\\';
-    pattern += c;
-  }
-  return pattern + "%";
-}
-
 http::ApiResult product_list(Services& services, http::RequestContext& ctx) {
   http::Fields f = ctx.body();
   http::Paging paging = http::read_paging(f, 20);
@@ -41,8 +33,8 @@ http::ApiResult product_list(Services& services, http::RequestContext& ctx) {
   db::Params params{ctx.caller().store_id};
   if (!words.empty()) {
     where += " AND (p.name LIKE ? ESCAPE '\\' OR p.bar_code LIKE ? ESCAPE '\\')";
-    params.emplace_back(like_pattern(words));
-    params.emplace_back(like_pattern(words));
+    params.emplace_back(db::like_contains(words));
+    params.emplace_back(db::like_contains(words));
   }
   if (category_id == -1) {
     where += " AND p.category_id IS NULL";

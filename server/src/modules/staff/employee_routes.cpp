@@ -4,7 +4,7 @@
 
 #include "core/clock.h"
 #include "core/mobile.h"
-#include "db/like_pattern.h"
+#include "db/substring_search.h"
 #include "http/paging.h"
 #include "modules/account/employees.h"
 #include "modules/account/users.h"
@@ -49,7 +49,7 @@ http::ApiResult staff_list(modules::Services& services, http::RequestContext& ct
   db::Params params{ctx.caller().store_id};
   if (!name.empty()) {
     where += " AND u.name LIKE ? ESCAPE '\\'";
-    params.emplace_back(db::contains_pattern(name));
+    params.emplace_back(db::like_contains(name));
   }
   if (status) {
     where += " AND u.status = ?";
