@@ -15,8 +15,10 @@
 #include "app/backup.h"
 #include "app/backup_schedule.h"
 #include "app/options.h"
+#include "app/periodic_task.h"
 #include "auth/password.h"
 #include "auth/sessions.h"
+#include "core/clock.h"
 #include "core/log.h"
 #include "core/settings.h"
 #include "db/data_move.h"
@@ -24,6 +26,7 @@
 #include "db/open_database.h"
 #include "demo/demo_seed.h"
 #include "http/http_server.h"
+#include "modules/coupon/coupon_ledger.h"
 #include "modules/module.h"
 
 using namespace tolvane;
@@ -85,6 +88,15 @@ int main(int argc, char** argv) {
   // A PostgreSQL database is copied by its server's own tools (pg_dump).
   std::optional<app::BackupSchedule> backups;
   if (!db::is_postgresql_url(options->db_path)) backups.emplace(options->db_path);
+  // Copies past their end are booked expired at start and every hour, so the
+  // figures count them by day even for members nobody looks at.
+  app::PeriodicTask coupon_expiry(std::chrono::hours(1), [&db] {
+    auto expired = coupon::expire_due_coupons(**db, std::nullopt, core::now_ms());
+    if (!expired)
+      core::log_line("coupon", fmt::format("expiry sweep failed: {}", expired.error()));
+    else if (*expired > 0)
+      core::log_line("coupon", fmt::format("{} coupon(s) expired", *expired));
+  });
   auth::Sessions sessions(**db, settings.token_ttl_ms);
   sms::OutboxSmsGateway sms_gateway(**db);
   modules::Services services{**db, sessions, sms_gateway, settings};

@@ -3,6 +3,8 @@
 // records and the figures, the code picture and the store's coupon switch.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "deal_fixture.h"
 
 namespace tolvane::testing {
@@ -61,6 +63,37 @@ class CouponTest : public DealFixture {
                     "used_at, expire_at, discount_amount) VALUES ({}, {}, {}, {}, {}, {}, {}, {})",
                     store_id, tpl, member, status, now_ms - 1000,
                     status == 1 ? std::to_string(now_ms) : "NULL", now_ms + expires_in_s * 1000, discount));
+    // With the movements the ledger books for it: the figures read those.
+    const std::string last = "FROM member_coupons WHERE id = (SELECT MAX(id) FROM member_coupons)";
+    db.exec(
+        "INSERT INTO coupon_movements (member_coupon_id, coupon_id, member_id, store_id, kind, amount, "
+        "usable_after, created_at) SELECT id, coupon_id, member_id, store_id, 'issue', 1, 1, received_at " +
+        last);
+    if (status == 1)
+      db.exec(
+          "INSERT INTO coupon_movements (member_coupon_id, coupon_id, member_id, store_id, kind, amount, "
+          "usable_after, discount, created_at) SELECT id, coupon_id, member_id, store_id, 'use', -1, 0, "
+          "discount_amount, used_at " +
+          last);
+  }
+  // The movements of a copy in order: kind, usable after, discount.
+  std::vector<std::tuple<std::string, std::int64_t, std::int64_t>> moves(std::int64_t copy) const {
+    std::vector<std::tuple<std::string, std::int64_t, std::int64_t>> found;
+    auto rows = db.database().query(
+        "SELECT kind, usable_after, discount FROM coupon_movements WHERE member_coupon_id = ? ORDER BY id",
+        {copy});
+    EXPECT_TRUE(rows.has_value());
+    if (rows)
+      for (const db::Row& row : *rows)
+        found.emplace_back(row.text("kind"), row.integer("usable_after"), row.integer("discount"));
+    return found;
+  }
+  Envelope sell_with(std::int64_t copy) const {
+    return deal({{"member", member_ref("30.00")},
+                 {"payment", {{"id", 1}, {"name", "现金"}}},
+                 {"products", {line(goods, 2)}},
+                 {"coupon_id", copy},
+                 {"submit", true}});
   }
 };
 
@@ -256,6 +289,71 @@ TEST_F(CouponTest, RecordsFiguresAndCode) {
   ASSERT_EQ(code.code, 0) << code.msg;
   EXPECT_EQ(code.data["image"].get<std::string>().rfind("data:image/png;base64,iVBORw0KGgo", 0), 0u);
   EXPECT_EQ(call("qrcode", {{"id", tpl + 1000}}).code, 404);
+}
+
+TEST_F(CouponTest, CopiesMoveThroughIssueUseRefundAndExpiry) {
+  start_empty();
+  std::int64_t tpl = create({{"per_limit", 2}});
+  ASSERT_EQ(call("send", {{"id", tpl}, {"member_ids", {member}}, {"to_all", 0}, {"count", 2}}).code, 0);
+  std::int64_t kept = db.integer(fmt::format("SELECT MIN(id) FROM member_coupons WHERE coupon_id = {}", tpl));
+  std::int64_t idle = kept + 1;
+  std::int64_t now_ms = static_cast<std::int64_t>(std::time(nullptr)) * 1000;
+  auto status = [&](std::int64_t copy) {
+    return db.integer(fmt::format("SELECT status FROM member_coupons WHERE id = {}", copy));
+  };
+  auto refund = [&](std::int64_t order) {
+    Envelope e = server.post("/api/store/order/refund", {{"id", order}}, token);
+    EXPECT_EQ(e.code, 0) << e.msg;
+  };
+
+  // Used, given back by the refund, and usable again for the next sale.
+  Envelope sold = sell_with(kept);
+  ASSERT_EQ(sold.code, 0) << sold.msg;
+  refund(sold.data["order_id"]);
+  EXPECT_EQ(status(kept), 0);
+  Envelope resold = sell_with(kept);
+  ASSERT_EQ(resold.code, 0) << resold.msg;
+  // Its end passes before the second refund: it comes back and runs out.
+  db.exec(fmt::format("UPDATE member_coupons SET expire_at = {} WHERE id = {}", now_ms - 1000, kept));
+  refund(resold.data["order_id"]);
+  // The other copy runs out unused; reading the member's coupons books it.
+  db.exec(fmt::format("UPDATE member_coupons SET expire_at = {} WHERE id = {}", now_ms - 1000, idle));
+  Envelope mine = call("records", {{"member_id", member}, {"page", 1}, {"pageSize", 10}});
+  ASSERT_EQ(mine.code, 0) << mine.msg;
+  EXPECT_EQ(mine.data["list"][0]["status"], 2);
+
+  using Moves = std::vector<std::tuple<std::string, std::int64_t, std::int64_t>>;
+  EXPECT_EQ(moves(kept), (Moves{{"issue", 1, 0},
+                                {"use", 0, 2000},
+                                {"refund", 1, -2000},
+                                {"use", 0, 2000},
+                                {"refund", 1, -2000},
+                                {"expire", 0, 0}}));
+  EXPECT_EQ(moves(idle), (Moves{{"issue", 1, 0}, {"expire", 0, 0}}));
+  EXPECT_EQ(status(kept), 2);
+  EXPECT_EQ(db.integer(fmt::format("SELECT COUNT(*) FROM coupon_movements WHERE member_coupon_id = {} AND "
+                                   "kind = 'issue' AND user_id IS NOT NULL",
+                                   idle)),
+            1);
+  // The idle copy's expiry is dated at its end, not at the read.
+  EXPECT_EQ(
+      db.integer(fmt::format(
+          "SELECT created_at FROM coupon_movements WHERE member_coupon_id = {} AND kind = 'expire'", idle)),
+      now_ms - 1000);
+
+  // The figures are the movements': two handed out, none used in the end,
+  // two run out, no money taken off; today holds every movement.
+  Envelope stats = call("stats", {{"coupon_id", tpl}});
+  ASSERT_EQ(stats.code, 0) << stats.msg;
+  EXPECT_EQ(stats.data["issued_count"], 2);
+  EXPECT_EQ(stats.data["used_count"], 0);
+  EXPECT_EQ(stats.data["expired_count"], 2);
+  EXPECT_EQ(stats.data["discount_total"], "0.00");
+  const nlohmann::json& today = stats.data["trend"][6];
+  EXPECT_EQ(today["issued"], 2);
+  EXPECT_EQ(today["used"], 2);
+  EXPECT_EQ(today["refunded"], 2);
+  EXPECT_EQ(today["expired"], 2);
 }
 
 TEST_F(CouponTest, SwitchOffOffersNoCopyAtTheCounter) {

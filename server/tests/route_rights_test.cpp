@@ -53,6 +53,8 @@ const std::vector<RouteRight>& route_rights() {
       {"POST", "/api/store/deal/normal", kSignedIn},
       // Likewise a card sale books only with trade:open-card.
       {"POST", "/api/store/deal/applyCard", kSignedIn},
+      // The member profile's points exchange opens from the member list.
+      {"POST", "/api/store/deal/exchangeIntegral", "member:list"},
       {"POST", "/api/store/marketing/coupon/delete", "marketing:coupon"},
       {"POST", "/api/store/marketing/coupon/list", "marketing:coupon"},
       {"POST", "/api/store/marketing/coupon/members", "marketing:coupon"},

@@ -81,5 +81,11 @@ export const fetchPointsRecords = (query: { page: number; pageSize: number; memb
   post<PointsPage>('/api/store/member/integral-record', query);
 export const adjustPoints = (body: PointsAdjustment) => post<null>('/api/store/member/adjust-integral', body);
 export const revokePoints = (recordId: number) => post<null>('/api/store/member/revoke-integral', { record_id: recordId });
-export const exchangePoints = (memberId: number, productId: number, number: number) =>
-  post<null>('/api/store/deal/exchangeIntegral', { member: { id: memberId }, number, product_id: productId });
+// `booking_key` lets the service book a retried exchange once.
+export const exchangePoints = (memberId: number, productId: number, number: number, bookingKey: string) =>
+  post<null>('/api/store/deal/exchangeIntegral', {
+    member: { id: memberId },
+    number,
+    product_id: productId,
+    booking_key: bookingKey,
+  });

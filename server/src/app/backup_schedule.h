@@ -2,28 +2,20 @@
 // The service's own daily copy of its database, in "backups" beside it:
 // taken at start when today's is missing and checked again every hour; the
 // newest seven are kept.
-#include <condition_variable>
 #include <filesystem>
-#include <mutex>
-#include <thread>
+
+#include "app/periodic_task.h"
 
 namespace tolvane::app {
 
 class BackupSchedule {
  public:
   explicit BackupSchedule(std::filesystem::path db);
-  ~BackupSchedule();
-  BackupSchedule(const BackupSchedule&) = delete;
-  BackupSchedule& operator=(const BackupSchedule&) = delete;
 
  private:
-  void loop();
+  static void check(const std::filesystem::path& db);
 
-  std::filesystem::path db_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool stopping_ = false;
-  std::thread thread_;
+  PeriodicTask task_;
 };
 
 }  // namespace tolvane::app

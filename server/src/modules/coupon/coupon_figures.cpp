@@ -13,8 +13,18 @@ namespace {
 constexpr int kTrendDays = 7;
 constexpr std::int64_t kDayMs = 24LL * 3600 * 1000;
 
-struct Day {
-  std::int64_t issued = 0, used = 0, expired = 0, discount = 0;
+// What the movements of one kind add up to, in all or on one day.
+struct Tally {
+  std::int64_t issued = 0, used = 0, given_back = 0, expired = 0, discount = 0;
+
+  void add(const std::string& kind, std::int64_t n, std::int64_t discount_fen) {
+    // Copies from before the ledger kept movements count as issued.
+    if (kind == "issue" || kind == "opening") issued += n;
+    if (kind == "use") used += n;
+    if (kind == "refund") given_back += n;
+    if (kind == "expire") expired += n;
+    discount += discount_fen;
+  }
 };
 
 }  // namespace
@@ -34,79 +44,62 @@ std::expected<nlohmann::json, std::string> coupon_figures(db::Database& db, std:
           only_template,
       scoped({store_id}));
   if (!templates) return std::unexpected(templates.error());
-  std::int64_t today = core::start_of_day_ms(now_ms);
-  auto copies = db.query_one(
-      "SELECT COUNT(*) AS issued, COUNT(DISTINCT member_id) AS members, "
-      "COALESCE(SUM(CASE WHEN status = 1 THEN 1 ELSE 0 END), 0) AS used, "
-      "COALESCE(SUM(CASE WHEN status = 2 OR (status = 0 AND expire_at IS NOT NULL AND expire_at <= ?) "
-      "THEN 1 ELSE 0 END), 0) AS expired, "
-      "COALESCE(SUM(CASE WHEN status = 1 THEN discount_amount ELSE 0 END), 0) AS discount, "
-      "COALESCE(SUM(CASE WHEN received_at >= ? THEN 1 ELSE 0 END), 0) AS today "
-      "FROM member_coupons WHERE store_id = ?" +
-          only_copies,
-      scoped({now_ms, today, store_id}));
-  if (!copies) return std::unexpected(copies.error());
+  auto holders = db.query_one(
+      "SELECT COUNT(DISTINCT member_id) AS n FROM member_coupons WHERE store_id = ?" + only_copies,
+      scoped({store_id}));
+  if (!holders) return std::unexpected(holders.error());
 
-  // The days, each counted by the database: copies received, used (with the
-  // money they took off) and run out on each of the last seven local days.
-  // Local days are whole multiples of a day from the first one's midnight
-  // (the service's zone keeps no summer time).
+  // Everything else is the movements: per kind in all, and per kind and
+  // local day for the last seven days (whole multiples of a day from the
+  // first one's midnight; the service's zone keeps no summer time).
+  Tally all;
+  auto kinds = db.query(
+      "SELECT kind, COUNT(*) AS n, COALESCE(SUM(discount), 0) AS discount FROM coupon_movements "
+      "WHERE store_id = ?" +
+          only_copies + " GROUP BY kind",
+      scoped({store_id}));
+  if (!kinds) return std::unexpected(kinds.error());
+  for (const db::Row& r : *kinds) all.add(r.text("kind"), r.integer("n"), r.integer("discount"));
+
+  std::int64_t today = core::start_of_day_ms(now_ms);
   std::int64_t first = today - (kTrendDays - 1) * kDayMs;
-  std::array<Day, kTrendDays> days{};
-  // Each count reads only its index, save the money of the used copies.
-  struct PerDay {
-    const char* column;
-    const char* only;
-    const char* discount;
-    std::int64_t Day::*count;
-  };
-  for (const PerDay& per :
-       {PerDay{"received_at", "", "0", &Day::issued},
-        PerDay{"used_at", " AND status = 1", "COALESCE(SUM(discount_amount), 0)", &Day::used},
-        PerDay{"expire_at", " AND status <> 1", "0", &Day::expired}}) {
-    std::string column = per.column;
-    std::string sql = "SELECT (" + column + " - ?) / ? AS day, COUNT(*) AS n, ";
-    sql += per.discount;
-    sql += " AS discount FROM member_coupons WHERE store_id = ? AND ";
-    sql += column;
-    sql += " >= ? AND ";
-    sql += column;
-    sql += " <= ?";
-    sql += per.only;
-    sql += only_copies;
-    sql += " GROUP BY day";
-    auto rows = db.query(sql, scoped({first, kDayMs, store_id, first, now_ms}));
-    if (!rows) return std::unexpected(rows.error());
-    for (const db::Row& r : *rows) {
-      std::int64_t day = r.integer("day");
-      if (day < 0 || day >= kTrendDays) continue;
-      days[static_cast<std::size_t>(day)].*per.count = r.integer("n");
-      if (per.count == &Day::used) days[static_cast<std::size_t>(day)].discount = r.integer("discount");
-    }
+  std::array<Tally, kTrendDays> days{};
+  auto per_day = db.query(
+      "SELECT kind, (created_at - ?) / ? AS day, COUNT(*) AS n, COALESCE(SUM(discount), 0) AS discount "
+      "FROM coupon_movements WHERE store_id = ? AND created_at >= ? AND created_at <= ?" +
+          only_copies + " GROUP BY kind, day",
+      scoped({first, kDayMs, store_id, first, now_ms}));
+  if (!per_day) return std::unexpected(per_day.error());
+  for (const db::Row& r : *per_day) {
+    std::int64_t day = r.integer("day");
+    if (day < 0 || day >= kTrendDays) continue;
+    days[static_cast<std::size_t>(day)].add(r.text("kind"), r.integer("n"), r.integer("discount"));
   }
   nlohmann::json trend = nlohmann::json::array();
   for (int i = 0; i < kTrendDays; ++i) {
+    const Tally& d = days[static_cast<std::size_t>(i)];
     std::string date = core::format_time(first + i * kDayMs + kDayMs / 2).substr(5, 5);
     trend.push_back({{"date", date},
-                     {"issued", days[i].issued},
-                     {"used", days[i].used},
-                     {"expired", days[i].expired},
-                     {"discount", core::format_yuan(days[i].discount)}});
+                     {"issued", d.issued},
+                     {"used", d.used},
+                     {"refunded", d.given_back},
+                     {"expired", d.expired},
+                     {"discount", core::format_yuan(d.discount)}});
   }
-  const db::Row& c = **copies;
-  std::int64_t issued = c.integer("issued");
-  std::int64_t used = c.integer("used");
-  double rate =
-      issued > 0 ? std::round(static_cast<double>(used) * 1000.0 / static_cast<double>(issued)) / 10.0 : 0;
+  // A copy given back by a refund is no longer used, nor its money taken off.
+  std::int64_t used = all.used - all.given_back;
+  double rate = all.issued > 0
+                    ? std::round(static_cast<double>(used) * 1000.0 / static_cast<double>(all.issued)) / 10.0
+                    : 0;
   return nlohmann::json{{"coupon_count", (*templates)->integer("n")},
                         {"online_count", (*templates)->integer("online")},
-                        {"issued_count", issued},
+                        {"issued_count", all.issued},
                         {"used_count", used},
-                        {"expired_count", c.integer("expired")},
+                        {"expired_count", all.expired},
                         {"used_rate", rate},
-                        {"member_count", c.integer("members")},
-                        {"today_issued", c.integer("today")},
-                        {"discount_total", core::format_yuan(c.integer("discount"))},
+                        {"member_count", (*holders)->integer("n")},
+                        {"today_issued", days[kTrendDays - 1].issued},
+                        {"discount_total", core::format_yuan(all.discount)},
                         {"trend", std::move(trend)}};
 }
 

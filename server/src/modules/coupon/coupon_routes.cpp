@@ -12,6 +12,7 @@
 #include "modules/coupon/coupon_figures.h"
 #include "modules/coupon/coupon_form.h"
 #include "modules/coupon/coupon_json.h"
+#include "modules/coupon/coupon_ledger.h"
 #include "modules/coupon/coupon_send.h"
 #include "modules/coupon/coupon_switch.h"
 #include "modules/module.h"
@@ -156,6 +157,7 @@ http::ApiResult coupon_send(Services& services, http::RequestContext& ctx) {
       request.member_ids.push_back(id.get<std::int64_t>());
     }
   const http::Caller& caller = ctx.caller();
+  request.operator_id = caller.user_id;
   auto done = coupon::hand_out(services.db, caller.store_id, caller.brand_id, request, core::now_ms());
   if (!done) return std::unexpected(done.error());
   return nlohmann::json{
@@ -189,6 +191,8 @@ http::ApiResult coupon_records(Services& services, http::RequestContext& ctx) {
     return http::fail(http::kForbidden, "没有权限");
   const nlohmann::json& status = ctx.json().value("status", nlohmann::json(""));
   std::int64_t now = core::now_ms();
+  if (auto swept = coupon::expire_due_coupons(services.db, ctx.caller().store_id, now); !swept)
+    return http::internal_error(swept.error());
   std::string where =
       " FROM member_coupons mc JOIN coupon_templates t ON t.id = mc.coupon_id "
       "LEFT JOIN members m ON m.id = mc.member_id AND m.deleted_at IS NULL WHERE mc.store_id = ?";
@@ -232,7 +236,10 @@ http::ApiResult coupon_stats(Services& services, http::RequestContext& ctx) {
   http::Fields f = ctx.body();
   std::optional<std::int64_t> coupon_id = f.optional_integer("coupon_id");
   if (auto e = f.error()) return std::unexpected(*e);
-  auto figures = coupon::coupon_figures(services.db, ctx.caller().store_id, coupon_id, core::now_ms());
+  std::int64_t now = core::now_ms();
+  if (auto swept = coupon::expire_due_coupons(services.db, ctx.caller().store_id, now); !swept)
+    return http::internal_error(swept.error());
+  auto figures = coupon::coupon_figures(services.db, ctx.caller().store_id, coupon_id, now);
   if (!figures) return http::internal_error(figures.error());
   return *figures;
 }

@@ -80,7 +80,8 @@ std::expected<HandedOut, http::ApiError> hand_out(db::Database& db, std::int64_t
       }
       std::int64_t given = 0;
       for (; given < can; ++given) {
-        auto copy = issue_coupon(tx, store_id, request.coupon_id, member_id, kSentFromBackOffice, now_ms);
+        auto copy = issue_coupon(tx, store_id, request.coupon_id, member_id, kSentFromBackOffice, now_ms,
+                                 request.operator_id);
         if (!copy && copy.error() == kSoldOut) break;
         if (!copy) return std::unexpected(copy.error());
       }

@@ -2,6 +2,7 @@
 // Handing copies of a template out to members from the back office.
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@ struct HandOut {
   std::vector<std::int64_t> member_ids;  // empty with to_all
   bool to_all = false;
   std::int64_t count = 1;  // copies per member
+  std::optional<std::int64_t> operator_id;
 };
 
 struct HandedOut {

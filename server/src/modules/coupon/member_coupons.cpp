@@ -48,7 +48,8 @@ std::expected<std::vector<HeldCoupon>, std::string> read_held_coupons(db::Databa
 
 std::expected<std::int64_t, std::string> issue_coupon(db::Database& tx, std::int64_t store_id,
                                                       std::int64_t coupon_id, std::int64_t member_id,
-                                                      int source, std::int64_t now_ms) {
+                                                      int source, std::int64_t now_ms,
+                                                      std::optional<std::int64_t> operator_id) {
   // The copy is counted first, and only while the volume has one left: two
   // members taking the last copy at once cannot both get it.
   auto tpl = tx.query_one(
@@ -76,7 +77,14 @@ std::expected<std::int64_t, std::string> issue_coupon(db::Database& tx, std::int
       {store_id, coupon_id, member_id, std::int64_t{source}, now_ms, valid_from, expire_at});
   if (!rows) return std::unexpected(rows.error());
   std::int64_t copy = rows->front().integer("id");
-  if (auto logged = log_coupon(tx, copy, member_id, "issue", 1, 1, {.store_id = store_id, .at_ms = now_ms});
+  if (auto logged = log_coupon(tx,
+                               {.member_coupon_id = copy,
+                                .coupon_id = coupon_id,
+                                .member_id = member_id,
+                                .kind = "issue",
+                                .amount = 1,
+                                .usable_after = 1},
+                               {.store_id = store_id, .operator_id = operator_id, .at_ms = now_ms});
       !logged)
     return std::unexpected(logged.error());
   return copy;

@@ -3,6 +3,7 @@
 // counter shows for them, and issuing a copy of a template to a member.
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,9 +43,11 @@ inline constexpr const char* kSoldOut = "优惠券已发完";
 
 // Books one copy of template `coupon_id` for the member (validity fixed from
 // the template now) and counts it as issued; answers the copy's id, or
-// kSoldOut when the template's volume has no copy left (or it is gone).
+// kSoldOut when the template's volume has no copy left (or it is gone). The
+// 'issue' movement names `operator_id` when a user handed it out.
 std::expected<std::int64_t, std::string> issue_coupon(db::Database& tx, std::int64_t store_id,
                                                       std::int64_t coupon_id, std::int64_t member_id,
-                                                      int source, std::int64_t now_ms);
+                                                      int source, std::int64_t now_ms,
+                                                      std::optional<std::int64_t> operator_id = std::nullopt);
 
 }  // namespace tolvane::coupon

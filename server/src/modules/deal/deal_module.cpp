@@ -6,6 +6,7 @@
 #include "modules/deal/deal_data.h"
 #include "modules/deal/deal_request.h"
 #include "modules/deal/deal_result.h"
+#include "modules/deal/points_exchange.h"
 #include "modules/module.h"
 
 namespace tolvane::modules {
@@ -45,11 +46,21 @@ http::ApiResult normal_deal(Services& services, http::RequestContext& ctx) {
   return result;
 }
 
+// The member profile's "积分兑换": the profile opens from the member list.
+http::ApiResult exchange_points(Services& services, http::RequestContext& ctx) {
+  auto request = deal::read_exchange_request(ctx.json());
+  if (!request) return http::refused(request.error());
+  return http::answer(deal::book_exchange(services.db, ctx.caller(), *request, core::now_ms()));
+}
+
 }  // namespace
 
 void register_deal(http::Router& router, Services& services) {
+  deal::register_exchange_refund();
   router.post("/api/store/deal/normal", http::Access::kSignedIn,
               [&services](http::RequestContext& ctx) { return normal_deal(services, ctx); });
+  router.post("/api/store/deal/exchangeIntegral", http::Permission{"member:list"},
+              [&services](http::RequestContext& ctx) { return exchange_points(services, ctx); });
 }
 
 }  // namespace tolvane::modules

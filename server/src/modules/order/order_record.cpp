@@ -74,11 +74,15 @@ std::expected<nlohmann::json, std::string> order_record(db::Database& db, std::i
     auto found = staffs->find(line_id);
     return found == staffs->end() ? nlohmann::json::array() : found->second;
   };
+  // Every line of a points exchange reads as the exchange it was.
+  bool exchange = o.integer("type") == kTypePointsExchange;
   nlohmann::json products = nlohmann::json::array();
   for (const db::Row& l : *lines)
     products.push_back({{"id", l.integer("id")},
                         {"type", l.integer("type")},
-                        {"type_name", l.integer("type") == 1 ? "产品" : "服务"},
+                        {"type_name", exchange                 ? "积分兑换"
+                                      : l.integer("type") == 1 ? "产品"
+                                                               : "服务"},
                         {"product_id", l.integer("product_id")},
                         {"product_name", l.text("product_name")},
                         {"price", core::format_yuan(l.integer("price"))},

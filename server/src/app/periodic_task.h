@@ -1,0 +1,31 @@
+#pragma once
+// Work the service repeats on its own: run once at once, then again every
+// `every` on a thread of its own, until the task is destroyed (which wakes
+// and joins the thread, so a stop never waits out an interval).
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace tolvane::app {
+
+class PeriodicTask {
+ public:
+  PeriodicTask(std::chrono::milliseconds every, std::function<void()> work);
+  ~PeriodicTask();
+  PeriodicTask(const PeriodicTask&) = delete;
+  PeriodicTask& operator=(const PeriodicTask&) = delete;
+
+ private:
+  void loop();
+
+  std::chrono::milliseconds every_;
+  std::function<void()> work_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+}  // namespace tolvane::app
