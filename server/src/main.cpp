@@ -88,15 +88,18 @@ int main(int argc, char** argv) {
   // A PostgreSQL database is copied by its server's own tools (pg_dump).
   std::optional<app::BackupSchedule> backups;
   if (!db::is_postgresql_url(options->db_path)) backups.emplace(options->db_path);
-  // Copies past their end are booked expired at start and every hour, so the
-  // figures count them by day even for members nobody looks at.
-  app::PeriodicTask coupon_expiry(std::chrono::hours(1), [&db] {
+  // Copies past their end are booked expired before the service answers and
+  // then every hour, so the figures count them by day even for members
+  // nobody looks at.
+  auto expire_coupons = [&db] {
     auto expired = coupon::expire_due_coupons(**db, std::nullopt, core::now_ms());
     if (!expired)
       core::log_line("coupon", fmt::format("expiry sweep failed: {}", expired.error()));
     else if (*expired > 0)
       core::log_line("coupon", fmt::format("{} coupon(s) expired", *expired));
-  });
+  };
+  expire_coupons();
+  app::PeriodicTask coupon_expiry(std::chrono::hours(1), expire_coupons, std::chrono::hours(1));
   auth::Sessions sessions(**db, settings.token_ttl_ms);
   sms::OutboxSmsGateway sms_gateway(**db);
   modules::Services services{**db, sessions, sms_gateway, settings};

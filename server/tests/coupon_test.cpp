@@ -356,6 +356,20 @@ TEST_F(CouponTest, CopiesMoveThroughIssueUseRefundAndExpiry) {
   EXPECT_EQ(today["expired"], 2);
 }
 
+TEST_F(CouponTest, ServiceStartBooksTheCopiesThatRanOut) {
+  start_empty();
+  std::int64_t tpl = create({});
+  copy(tpl, 0, 0, -60);
+  copy(tpl, 0, 0, 3600);
+  std::int64_t ran_out = db.integer("SELECT MIN(id) FROM member_coupons");
+  // Another instance on the same database sweeps every store before it
+  // answers: nobody has read these coupons.
+  ServerProcess again{{.db = dir.path() / "store.db", .demo = false}};
+  EXPECT_EQ(db.integer("SELECT COUNT(*) FROM member_coupons WHERE status = 2"), 1);
+  EXPECT_EQ(moves(ran_out), (std::vector<std::tuple<std::string, std::int64_t, std::int64_t>>{
+                                {"issue", 1, 0}, {"expire", 0, 0}}));
+}
+
 TEST_F(CouponTest, SwitchOffOffersNoCopyAtTheCounter) {
   auto offered = [&] {
     Envelope e = deal({{"submit", false},

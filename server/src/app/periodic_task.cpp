@@ -2,8 +2,9 @@
 
 namespace tolvane::app {
 
-PeriodicTask::PeriodicTask(std::chrono::milliseconds every, std::function<void()> work)
-    : every_(every), work_(std::move(work)), thread_([this] { loop(); }) {}
+PeriodicTask::PeriodicTask(std::chrono::milliseconds every, std::function<void()> work,
+                           std::chrono::milliseconds first_in)
+    : every_(every), first_in_(first_in), work_(std::move(work)), thread_([this] { loop(); }) {}
 
 PeriodicTask::~PeriodicTask() {
   {
@@ -16,6 +17,7 @@ PeriodicTask::~PeriodicTask() {
 
 void PeriodicTask::loop() {
   std::unique_lock lock(mutex_);
+  wake_.wait_for(lock, first_in_, [this] { return stopping_; });
   while (!stopping_) {
     lock.unlock();
     work_();

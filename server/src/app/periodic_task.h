@@ -1,7 +1,8 @@
 #pragma once
-// Work the service repeats on its own: run once at once, then again every
-// `every` on a thread of its own, until the task is destroyed (which wakes
-// and joins the thread, so a stop never waits out an interval).
+// Work the service repeats on its own: run first after `first_in` (at once
+// by default), then again every `every`, on a thread of its own, until the
+// task is destroyed (which wakes and joins the thread, so a stop never waits
+// out an interval).
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -12,7 +13,8 @@ namespace tolvane::app {
 
 class PeriodicTask {
  public:
-  PeriodicTask(std::chrono::milliseconds every, std::function<void()> work);
+  PeriodicTask(std::chrono::milliseconds every, std::function<void()> work,
+               std::chrono::milliseconds first_in = std::chrono::milliseconds(0));
   ~PeriodicTask();
   PeriodicTask(const PeriodicTask&) = delete;
   PeriodicTask& operator=(const PeriodicTask&) = delete;
@@ -21,6 +23,7 @@ class PeriodicTask {
   void loop();
 
   std::chrono::milliseconds every_;
+  std::chrono::milliseconds first_in_;
   std::function<void()> work_;
   std::mutex mutex_;
   std::condition_variable wake_;
