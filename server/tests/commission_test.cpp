@@ -158,6 +158,18 @@ TEST_F(CommissionRoutesTest, SavedRulesPriceTheCountersCalculation) {
   EXPECT_EQ(calc_service(false).data[0]["commission"], "24.00");
 }
 
+TEST_F(CommissionRoutesTest, ItemsJustAddedAreOnTheFirstPage) {
+  std::int64_t newer =
+      post("/api/store/product/form", {{"type", 2}, {"name", "足疗"}, {"price", "90"}}).data.value("id", 0);
+  ASSERT_GT(newer, 0);
+  nlohmann::json first =
+      post("/api/store/commission/configurable", {{"type", 2}, {"page", 1}, {"pageSize", 2}}).data;
+  ASSERT_EQ(first["list"].size(), 2u);
+  EXPECT_EQ(first["list"][0]["id"], newer);
+  EXPECT_EQ(first["list"][1]["id"], service);
+  EXPECT_GE(first["total"].get<int>(), 2);
+}
+
 TEST_F(CommissionRoutesTest, QuickAmountAndCardSalesUseTheirOwnItems) {
   ASSERT_EQ(save_rules(3, 1, {{{"job_id", job}, {"type", 2}, {"rate", "2.5"}}}).code, 0);
   Envelope quick =

@@ -61,7 +61,7 @@ export function staffTests({ service, newPage, signIn, OWNER }) {
       assert.deepEqual(keys, [...granted, 'stats:my-performance'].sort());
     });
 
-    test('the owner sets a 10 % commission for the position on a service item', { skip: 'the rule row is not found on the shared service: to be mended' }, async () => {
+    test('the owner sets a 10 % commission for the position on a service item', async () => {
       const db = service().db;
       const now = Date.now();
       sql(db, `INSERT INTO products (store_id, type, name, bar_code, images, price, stock, created_at, updated_at)

@@ -280,8 +280,15 @@ export function tradeTests({ service, newPage, signIn, OWNER }) {
       await confirm.waitFor({ state: 'hidden' });
     });
 
-    test('remark and photos travel with the sale; without a camera the dialog says so', { skip: 'fails since the camera dialog loads on first use: the sale is not booked; to be mended' }, async () => {
+    test('remark and photos travel with the sale; without a camera the dialog says so', async () => {
       const db = service().db;
+      // The case before leaves a checkout the service has booked under its
+      // key; a changed body under that key is refused, so start a new sale.
+      await page.reload();
+      await page.getByText('请从右侧选择产品/服务加入订单').waitFor();
+      await searchProducts('柜台测试');
+      await addProduct(WASH);
+      await settled();
       await page.getByRole('button', { name: '订单备注' }).click();
       const remark = dialogOf(page, '订单备注');
       await remark.locator('.remark-add').hover();

@@ -53,7 +53,10 @@ http::ApiResult configurable(modules::Services& services, http::RequestContext& 
   if (!total) return http::internal_error(total.error());
   params.emplace_back(paging.size);
   params.emplace_back(paging.offset());
-  auto rows = services.db.query("SELECT id, name, price" + from + " ORDER BY id LIMIT ? OFFSET ?", params);
+  // In the order of each kind's own list: goods and services newest first,
+  // so an item just added is on the first page; card templates by their sort.
+  const char* order = kind == kCardTemplate ? " ORDER BY sort, id" : " ORDER BY id DESC";
+  auto rows = services.db.query("SELECT id, name, price" + from + order + " LIMIT ? OFFSET ?", params);
   if (!rows) return http::internal_error(rows.error());
   nlohmann::json list = nlohmann::json::array();
   for (const db::Row& r : *rows)
