@@ -81,5 +81,39 @@ export function staffTests({ service, newPage, signIn, OWNER }) {
       await until('the rule stored', () => sql(db, `SELECT rate FROM commission_rules r JOIN jobs j ON j.id = r.job_id WHERE j.name = '${JOB}'`) === '1000');
     });
 
+    test('the employee signs in, sells the item crediting themselves and sees the commission', async () => {
+      const db = service().db;
+      await page.context().close();
+      page = await newPage();
+      await signIn(page, EMPLOYEE, { from: '/trade/quick-order' });
+      await page.waitForURL((u) => u.pathname === '/trade/quick-order');
+      await page.locator('.arco-radio-button').filter({ hasText: '服务' }).click();
+      await page.getByPlaceholder('输入产品名称/服务名称/条码').fill(SERVICE);
+      // The one hit of the search goes straight into the cart.
+      await page.getByRole('button', { name: '搜索' }).click();
+      const line = page.locator('.quick-order-table tbody .arco-table-tr').filter({ hasText: SERVICE });
+      await line.waitFor();
+      await line.locator('.staff-cell-link').click();
+      const staff = dialogOf(page, '关联员工');
+      await staff.locator('tbody tr').filter({ hasText: EMPLOYEE.name }).click();
+      // 10 % of ¥80.00, computed by the service for the ticked employee.
+      await until('the commission computed', async () => (await staff.locator('.staff-commission input').first().inputValue()) === '8.00');
+      await staff.getByRole('button', { name: '确定' }).click();
+      await staff.waitFor({ state: 'hidden' });
+      await until('the preview applied', () => page.locator('.trade-submit').isEnabled());
+      await page.locator('.trade-submit').click();
+      const confirm = dialogOf(page, '确认收款');
+      await until('the preview applied', () => page.locator('.trade-submit').isEnabled());
+      await confirm.getByRole('button', { name: '确定' }).click();
+      await toastOf(page, '订单提交成功').waitFor();
+      assert.equal(sql(db, 'SELECT operator_name FROM orders ORDER BY id DESC LIMIT 1'), EMPLOYEE.name);
+
+      await page.goto(service().url + '/order');
+      const row = page.locator('.arco-table-tr').filter({ hasText: SERVICE }).first();
+      await row.getByRole('button', { name: '详情' }).click();
+      const detail = dialogOf(page, '订单详情');
+      await detail.locator('.order-staff tbody tr').filter({ hasText: EMPLOYEE.name }).filter({ hasText: '80.00' }).filter({ hasText: '8.00' }).waitFor();
+    });
+
   });
 }
