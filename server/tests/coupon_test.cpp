@@ -50,6 +50,7 @@ class CouponTest : public DealFixture {
   // The lists start empty: without the demo's and the fixture's templates.
   void start_empty() const {
     db.exec("DELETE FROM coupon_movements");
+    db.exec("DELETE FROM coupon_tallies");
     db.exec("DELETE FROM member_coupons");
     db.exec("DELETE FROM coupon_template_items");
     db.exec("DELETE FROM coupon_templates");
@@ -75,6 +76,21 @@ class CouponTest : public DealFixture {
           "usable_after, discount, created_at) SELECT id, coupon_id, member_id, store_id, 'use', -1, 0, "
           "discount_amount, used_at " +
           last);
+    // And the totals, as the migration builds them from the movements.
+    db.exec("DELETE FROM coupon_tallies");
+    db.exec(
+        "INSERT INTO coupon_tallies (store_id, coupon_id, kind, copies, discount) SELECT store_id, "
+        "coupon_id, "
+        "kind, COUNT(*), SUM(discount) FROM coupon_movements GROUP BY store_id, coupon_id, kind");
+  }
+  // Templates whose totals differ from what their movements add up to.
+  std::int64_t untallied() const {
+    return db.integer(
+        "SELECT COUNT(*) FROM (SELECT store_id, coupon_id, kind, COUNT(*) AS n, SUM(discount) AS d FROM "
+        "coupon_movements GROUP BY store_id, coupon_id, kind) m LEFT JOIN coupon_tallies t ON t.store_id = "
+        "m.store_id AND t.coupon_id = m.coupon_id AND t.kind = m.kind WHERE t.copies IS NULL OR t.copies <> "
+        "m.n "
+        "OR t.discount <> m.d");
   }
   // The movements of a copy in order: kind, usable after, discount.
   std::vector<std::tuple<std::string, std::int64_t, std::int64_t>> moves(std::int64_t copy) const {
@@ -354,6 +370,7 @@ TEST_F(CouponTest, CopiesMoveThroughIssueUseRefundAndExpiry) {
   EXPECT_EQ(today["used"], 2);
   EXPECT_EQ(today["refunded"], 2);
   EXPECT_EQ(today["expired"], 2);
+  EXPECT_EQ(untallied(), 0);
 }
 
 TEST_F(CouponTest, ServiceStartBooksTheCopiesThatRanOut) {
@@ -368,6 +385,7 @@ TEST_F(CouponTest, ServiceStartBooksTheCopiesThatRanOut) {
   EXPECT_EQ(db.integer("SELECT COUNT(*) FROM member_coupons WHERE status = 2"), 1);
   EXPECT_EQ(moves(ran_out), (std::vector<std::tuple<std::string, std::int64_t, std::int64_t>>{
                                 {"issue", 1, 0}, {"expire", 0, 0}}));
+  EXPECT_EQ(untallied(), 0);
 }
 
 TEST_F(CouponTest, SwitchOffOffersNoCopyAtTheCounter) {

@@ -49,12 +49,14 @@ std::expected<nlohmann::json, std::string> coupon_figures(db::Database& db, std:
       scoped({store_id}));
   if (!holders) return std::unexpected(holders.error());
 
-  // Everything else is the movements: per kind in all, and per kind and
+  // Everything else is the movements: per kind in all (kept as they are
+  // booked, so a large store's figures read a few rows), and per kind and
   // local day for the last seven days (whole multiples of a day from the
   // first one's midnight; the service's zone keeps no summer time).
   Tally all;
   auto kinds = db.query(
-      "SELECT kind, COUNT(*) AS n, COALESCE(SUM(discount), 0) AS discount FROM coupon_movements "
+      "SELECT kind, COALESCE(SUM(copies), 0) AS n, COALESCE(SUM(discount), 0) AS discount FROM "
+      "coupon_tallies "
       "WHERE store_id = ?" +
           only_copies + " GROUP BY kind",
       scoped({store_id}));

@@ -18,6 +18,12 @@ std::expected<void, std::string> log_coupon(db::Database& tx, const CopyMovement
        db::nullable(from.order_id), db::nullable(from.voucher_id), m.kind, m.amount, m.usable_after,
        m.discount, from.at_ms});
   if (!logged) return std::unexpected(logged.error());
+  auto tallied = tx.query(
+      "INSERT INTO coupon_tallies (store_id, coupon_id, kind, copies, discount) VALUES (?, ?, ?, 1, ?) "
+      "ON CONFLICT (store_id, coupon_id, kind) DO UPDATE SET copies = coupon_tallies.copies + 1, "
+      "discount = coupon_tallies.discount + excluded.discount",
+      {from.store_id, m.coupon_id, m.kind, m.discount});
+  if (!tallied) return std::unexpected(tallied.error());
   return {};
 }
 
