@@ -51,6 +51,7 @@ const std::vector<RouteRight>& route_rights() {
       {"POST", "/api/store/contact", kSignedIn},
       // Pricing is open to the counter; booking checks trade:order inside.
       {"POST", "/api/store/deal/normal", kSignedIn},
+      {"POST", "/api/store/deal/fastConsume", kSignedIn},
       // Likewise a card sale books only with trade:open-card.
       {"POST", "/api/store/deal/applyCard", kSignedIn},
       // The member profile's points exchange opens from the member list.
@@ -101,6 +102,11 @@ const std::vector<RouteRight>& route_rights() {
       {"POST", "/api/store/product/unit/destroy", "product:category"},
       {"POST", "/api/store/product/unit/form", "product:category"},
       {"POST", "/api/store/product/unit/list", kSignedIn},
+      {"POST", "/api/store/stock/list", kSignedIn},
+      {"POST", "/api/store/stock/detail", kSignedIn},
+      {"POST", "/api/store/stock/inbound", "stock:in"},
+      {"POST", "/api/store/stock/outbound", "stock:out"},
+      {"POST", "/api/store/stock/history", kSignedIn},
       {"POST", "/api/store/setting/integral/detail", kSignedIn},
       {"POST", "/api/store/setting/integral/form", "marketing:integral"},
       {"POST", "/api/store/setting/printer/config", kSignedIn},

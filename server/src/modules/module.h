@@ -46,6 +46,8 @@ void register_payment(http::Router& router, Services& services);
 void register_sms_account(http::Router& router, Services& services);
 void register_appointment(http::Router& router, Services& services);
 
+void register_stock(http::Router& router, Services& services);
+
 void register_all_modules(http::Router& router, Services& services);
 
 }  // namespace tolvane::modules

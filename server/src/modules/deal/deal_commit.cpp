@@ -27,6 +27,7 @@ constexpr std::int64_t kBalancePayment = 3;
 core::Result<void> take_stock(db::Database& tx, const LoadedDeal& deal, const core::MovementSource& from) {
   std::map<std::int64_t, std::pair<std::int64_t, bool>> per_product;  // id → (number, goods)
   for (const CartItem& item : deal.input.items) {
+    if (item.product_id == 0) continue;  // a quick amount's line holds no product
     auto& [number, goods] = per_product[item.product_id];
     number += item.number;
     goods = item.type == 1;
@@ -111,6 +112,7 @@ core::Result<nlohmann::json> book(db::Database& tx, const http::Caller& caller, 
     o.payment_id = kBalancePayment;
     o.payment_name = "余额支付";
   }
+  o.type = request.quick_amount ? order::kTypeQuickAmount : order::kTypeNormal;
   o.store_id = caller.store_id;
   o.member_id = request.member_id;
   o.member_name = request.member_id ? deal.member_name : request.member_name;
@@ -134,6 +136,8 @@ core::Result<nlohmann::json> book(db::Database& tx, const http::Caller& caller, 
   o.created_at = now_ms;
   for (std::size_t i = 0; i < f.lines.size(); ++i) {
     const CartItem& item = deal.input.items[i];
+    // A quick amount's order keeps its amount in the totals, not as a line.
+    if (item.product_id == 0) continue;
     o.lines.push_back({item.product_id, item.type, deal.products[i].name, f.lines[i].unit_price,
                        item.list_price, item.number, f.lines[i].total, f.lines[i].member_deduct,
                        f.lines[i].grade_discount, item.custom_price.has_value()});

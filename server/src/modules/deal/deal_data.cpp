@@ -26,7 +26,7 @@ std::string first_image(const std::string& images) {
 core::Result<std::map<std::int64_t, ProductRow>> load_products(db::Database& db, std::int64_t store_id,
                                                                const DealRequest& request) {
   std::map<std::int64_t, ProductRow> found;
-  if (request.lines.empty()) return found;
+  if (request.lines.empty() || request.quick_amount) return found;
   std::string sql =
       "SELECT id, type, name, images, price, member_price, stock FROM products "
       "WHERE store_id = ? AND deleted_at IS NULL AND id IN (";
@@ -54,14 +54,14 @@ core::Result<std::map<std::int64_t, ProductRow>> load_products(db::Database& db,
 // of the cart, so statements are what it costs.
 core::Result<void> load_member(db::Database& db, std::int64_t store_id, std::int64_t brand_id,
                                std::int64_t member_id, std::int64_t now_ms, LoadedDeal& deal) {
-  auto rows =
-      db.query(std::string("SELECT m.name, m.mobile, m.avatar, m.balance, m.integral, g.id AS grade_id, "
-                           "g.has_discount, g.discount, g.balance_only, g.item_limit, ") +
-                   points::kPointsColumns + ", " + coupon::kHeldCouponColumns +
-                   " FROM members m LEFT JOIN member_grade g ON g.id = m.grade_id AND g.deleted_at IS NULL " +
-                   points::kPointsJoin + " " + coupon::kHeldCouponJoin +
-                   " WHERE m.id = ? AND m.brand_id = ? AND m.deleted_at IS NULL ORDER BY mc.id",
-               {store_id, store_id, now_ms, now_ms, member_id, brand_id});
+  auto rows = db.query(
+      std::string("SELECT m.name, m.mobile, m.avatar, m.balance, m.integral, g.id AS grade_id, "
+                  "g.has_discount, g.discount, g.balance_only, g.item_limit, g.fast_consume_discount, ") +
+          points::kPointsColumns + ", " + coupon::kHeldCouponColumns +
+          " FROM members m LEFT JOIN member_grade g ON g.id = m.grade_id AND g.deleted_at IS NULL " +
+          points::kPointsJoin + " " + coupon::kHeldCouponJoin +
+          " WHERE m.id = ? AND m.brand_id = ? AND m.deleted_at IS NULL ORDER BY mc.id",
+      {store_id, store_id, now_ms, now_ms, member_id, brand_id});
   if (!rows) return core::storage_failure(rows.error());
   if (rows->empty()) return core::missing("会员不存在");
   const db::Row& m = rows->front();
@@ -71,7 +71,8 @@ core::Result<void> load_member(db::Database& db, std::int64_t store_id, std::int
                     m.integer("discount"),
                     m.integer("balance_only") != 0,
                     m.integer("item_limit") != 0,
-                    {}};
+                    {},
+                    m.integer("fast_consume_discount") != 0};
     if (grade.item_limit) {
       auto items =
           db.query("SELECT product_id FROM member_grade_items WHERE grade_id = ?", {m.integer("grade_id")});
@@ -104,6 +105,12 @@ core::Result<LoadedDeal> load_deal(db::Database& db, std::int64_t store_id, std:
   // cart's list total, so bounding that keeps all of pricing in range.
   std::int64_t cart_fen = 0;
   for (const RequestLine& line : request.lines) {
+    if (request.quick_amount) {
+      // The amount is the line: no product, no stock, no member price.
+      deal.input.items.push_back(CartItem{0, 2, line.price, std::nullopt, std::nullopt, 1});
+      deal.products.push_back({"快捷收款", "", 0});
+      continue;
+    }
     auto it = products->find(line.product_id);
     if (it == products->end()) return core::missing("项目不存在");
     const ProductRow& p = it->second;
@@ -119,6 +126,9 @@ core::Result<LoadedDeal> load_deal(db::Database& db, std::int64_t store_id, std:
   if (request.member_id) {
     if (auto loaded = load_member(db, store_id, brand_id, *request.member_id, now_ms, deal); !loaded)
       return std::unexpected(loaded.error());
+    // A grade discounts quick amounts only where its rule says so.
+    std::optional<GradeRule>& grade = deal.input.member->grade;
+    if (request.quick_amount && grade && !grade->quick_amounts) grade.reset();
   } else {
     auto points = points::load_points_settings(db, store_id);
     if (!points) return core::storage_failure(points.error());

@@ -1,6 +1,7 @@
 #include "modules/deal/deal_request.h"
 
 #include "auth/token.h"
+#include "core/amount_bounds.h"
 #include "http/fields.h"
 #include "http/money_field.h"
 #include "modules/booking/booking_keys.h"
@@ -129,13 +130,30 @@ std::expected<DealRequest, http::ApiError> read_deal_request(const nlohmann::jso
   return r;
 }
 
+std::expected<DealRequest, http::ApiError> read_quick_amount_request(const nlohmann::json& body) {
+  if (!body.is_object()) return http::bad_request("请求格式不正确");
+  nlohmann::json common = body;
+  common.erase("products");
+  // The screen has no order discount.
+  common.erase("change_give");
+  auto r = read_deal_request(common);
+  if (!r) return r;
+  auto amount = http::read_money(body, "price", "收款金额");
+  if (!amount) return std::unexpected(amount.error());
+  if (!*amount || **amount <= 0) return http::bad_request("请输入正确的收款金额");
+  if (**amount > core::kMaxOrderFen) return http::bad_request(core::kOrderTooLarge);
+  r->quick_amount = true;
+  r->lines = {RequestLine{0, **amount, 1, false}};
+  return r;
+}
+
 std::string deal_fingerprint(const DealRequest& r) {
   nlohmann::json lines = nlohmann::json::array();
   for (const RequestLine& l : r.lines) {
     nlohmann::json staffs = nlohmann::json::array();
     for (const commission::StaffCredit& s : l.staffs)
       staffs.push_back({s.staff_id, s.designated, s.manual, s.manual ? s.manual_commission : 0});
-    lines.push_back({l.product_id, l.number, l.is_custom_price, l.is_custom_price ? l.price : 0, staffs});
+    lines.push_back({l.product_id, l.number, l.is_custom_price, l.is_custom_price || r.quick_amount ? l.price : 0, staffs});
   }
   nlohmann::json what = {{"member", r.member_id ? nlohmann::json(*r.member_id) : nlohmann::json()},
                          {"member_name", r.member_name},

@@ -40,9 +40,15 @@ struct DealRequest {
   std::string remark;
   // Made once per checkout by the counter; a repeat books nothing new.
   std::optional<std::string> booking_key;
+  // A sale by amount alone: its one line (no product) is the amount.
+  bool quick_amount = false;
 };
 
 std::expected<DealRequest, http::ApiError> read_deal_request(const nlohmann::json& body);
+
+// A quick amount's body: the common fields and `price`, the amount (above 0,
+// within one order's bound), as the request's one line.
+std::expected<DealRequest, http::ApiError> read_quick_amount_request(const nlohmann::json& body);
 
 // Names what the request books (customer, lines with their staff, payment, coupon, points,
 // discount, photos, remark) and nothing else, so a retry of the same

@@ -19,6 +19,8 @@ struct GradeRule {
   bool balance_only = false;
   bool item_limit = false;
   std::set<std::int64_t> product_ids;  // the linked items when item_limit
+  // Whether a sale by amount alone gets the discount too.
+  bool quick_amounts = false;
 };
 
 struct PricedMember {

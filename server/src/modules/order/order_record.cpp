@@ -14,6 +14,7 @@ std::string type_name(std::int64_t type) {
     case kTypeCardSale: return "办卡";
     case kTypeTopUp: return "充值";
     case kTypeAddUses: return "充次";
+    case kTypeQuickAmount: return "快捷收款";
     case kTypePointsExchange: return "积分兑换";
     default: return "其他";
   }
@@ -101,6 +102,18 @@ std::expected<nlohmann::json, std::string> order_record(db::Database& db, std::i
                         {"original_price", core::format_yuan(l.integer("original_price"))},
                         {"number", l.integer("number")},
                         {"total_price", core::format_yuan(l.integer("total_price"))},
+                        {"staffs", nlohmann::json::array()}});
+  if (o.integer("type") == kTypeQuickAmount)
+    products.push_back({{"id", 0},
+                        {"type", 0},
+                        {"type_name", "快捷收款"},
+                        {"product_id", 0},
+                        {"product_name", "快捷收款"},
+                        {"price", core::format_yuan(o.integer("total_original_price"))},
+                        {"original_price", core::format_yuan(o.integer("total_original_price"))},
+                        {"number", 1},
+                        {"total_price", core::format_yuan(o.integer("total_original_price") -
+                                                          o.integer("grade_discount_price"))},
                         {"staffs", nlohmann::json::array()}});
   record["products"] = std::move(products);
   return record;

@@ -19,6 +19,9 @@ inline constexpr int kTypeNormal = 1;  // product and service sale
 inline constexpr int kTypeCardSale = 2;
 inline constexpr int kTypeTopUp = 3;
 inline constexpr int kTypeAddUses = 4;
+// A sale by amount alone ("快捷收款"): no product lines; its one line is
+// the amount itself.
+inline constexpr int kTypeQuickAmount = 5;
 
 struct NewOrderLine {
   std::int64_t product_id = 0;
