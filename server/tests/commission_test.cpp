@@ -191,6 +191,29 @@ TEST_F(CommissionRoutesTest, QuickAmountAndCardSalesUseTheirOwnItems) {
   EXPECT_EQ(sold.data[0]["commission"], "20.00");
 }
 
+TEST_F(CommissionRoutesTest, AQuickAmountCreditsItsStaffByThePseudoItemsRule) {
+  ASSERT_EQ(save_rules(3, 1, {{{"job_id", job}, {"type", 2}, {"rate", "2.5"}}}).code, 0);
+  nlohmann::json sale = {{"submit", true},
+                         {"booking_key", "quick-amount-staff-0001"},
+                         {"member", {{"name", "散客"}, {"mobile", "-"}}},
+                         {"price", "300.00"},
+                         {"payment", {{"id", 1}}},
+                         {"staffs", {{{"id", staff}, {"is_appoint", 0}}}}};
+  Envelope sold = post("/api/store/deal/fastConsume", sale);
+  ASSERT_EQ(sold.code, 0) << sold.msg;
+  nlohmann::json shown = sold.data["order"]["products"][0]["staffs"];
+  ASSERT_EQ(shown.size(), 1U);
+  EXPECT_EQ(shown[0]["staff_id"], staff);
+  EXPECT_EQ(shown[0]["performance"], "300.00");
+  EXPECT_EQ(shown[0]["commission"], "7.50");
+  // The credits are part of what the key books.
+  sale["staffs"] = nlohmann::json::array();
+  EXPECT_NE(post("/api/store/deal/fastConsume", sale).code, 0);
+
+  ASSERT_EQ(post("/api/store/order/refund", {{"id", sold.data["order_id"]}}).code, 0);
+  EXPECT_EQ(db.integer("SELECT SUM(commission) FROM staff_commissions"), 0);
+}
+
 TEST_F(CommissionRoutesTest, RulesAreChecked) {
   struct Case {
     std::int64_t kind;

@@ -104,6 +104,7 @@ TEST_F(StockVoucherTest, OutboundsPostedAtOnceNeverTakeMoreThanTheStock) {
   const std::string body = voucher("damage", goods, 2).dump();
   std::atomic<int> booked = 0, short_of_stock = 0;
   std::vector<std::thread> cashiers;
+  cashiers.reserve(8);
   for (int i = 0; i < 8; ++i)
     cashiers.emplace_back([&] {
       httplib::Client client("127.0.0.1", server.port());
@@ -197,7 +198,7 @@ TEST_F(StockVoucherTest, BadVouchersAreRefusedWithTheirReason) {
   nlohmann::json no_lines = voucher("purchase", goods, 1);
   no_lines["products"] = nlohmann::json::array();
   nlohmann::json long_remark = voucher("purchase", goods, 1);
-  long_remark["remark"] = std::string(51 * 3, 'a').substr(0, 51);
+  long_remark["remark"] = std::string(51, 'a');
   struct Case {
     const char* name;
     bool inbound;

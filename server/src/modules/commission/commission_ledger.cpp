@@ -12,16 +12,18 @@ db::Value optional_value(const std::optional<std::int64_t>& v) {
 
 }  // namespace
 
-std::expected<void, std::string> book_line(db::Database& tx, const Booking& from, std::int64_t order_line_id,
+std::expected<void, std::string> book_line(db::Database& tx, const Booking& from,
+                                           std::optional<std::int64_t> order_line_id,
                                            const std::vector<CreditedShare>& shares) {
   for (const CreditedShare& s : shares) {
     auto booked = tx.query(
         "INSERT INTO staff_commissions (store_id, staff_id, staff_name, order_id, order_line_id, kind, "
         "performance, commission, appoint_commission, is_manual, is_appoint, operator_id, created_at) "
         "VALUES (?, ?, ?, ?, ?, 'sale', ?, ?, ?, ?, ?, ?, ?)",
-        {from.store_id, s.staff_id, s.staff_name, from.order_id, order_line_id, s.share.performance,
-         s.share.commission, s.share.appoint_commission, std::int64_t{s.credit.manual ? 1 : 0},
-         std::int64_t{s.credit.designated ? 1 : 0}, optional_value(from.operator_id), from.at_ms});
+        {from.store_id, s.staff_id, s.staff_name, from.order_id, optional_value(order_line_id),
+         s.share.performance, s.share.commission, s.share.appoint_commission,
+         std::int64_t{s.credit.manual ? 1 : 0}, std::int64_t{s.credit.designated ? 1 : 0},
+         optional_value(from.operator_id), from.at_ms});
     if (!booked) return std::unexpected(booked.error());
   }
   return {};

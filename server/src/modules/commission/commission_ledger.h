@@ -24,14 +24,18 @@ struct Booking {
   std::int64_t at_ms = 0;
 };
 
-std::expected<void, std::string> book_line(db::Database& tx, const Booking& from, std::int64_t order_line_id,
+// `order_line_id` is absent for a line the order keeps in its totals only
+// (a quick amount's).
+std::expected<void, std::string> book_line(db::Database& tx, const Booking& from,
+                                           std::optional<std::int64_t> order_line_id,
                                            const std::vector<CreditedShare>& shares);
 
 // Negates every sale movement of the order not reversed yet.
 std::expected<void, std::string> reverse_order(db::Database& tx, const Booking& from);
 
 // The staff of each line of an order as the order detail shows them
-// (`staff_id`, `staff_name`, `performance`, `commission`, ...), by line id.
+// (`staff_id`, `staff_name`, `performance`, `commission`, ...), by line id
+// (0 for a line without a row of its own).
 std::expected<std::map<std::int64_t, nlohmann::json>, std::string> staffs_by_line(db::Database& db,
                                                                                   std::int64_t order_id);
 

@@ -143,7 +143,12 @@ std::expected<DealRequest, http::ApiError> read_quick_amount_request(const nlohm
   if (!*amount || **amount <= 0) return http::bad_request("请输入正确的收款金额");
   if (**amount > core::kMaxOrderFen) return http::bad_request(core::kOrderTooLarge);
   r->quick_amount = true;
-  r->lines = {RequestLine{0, **amount, 1, false}};
+  r->lines = {RequestLine{0, **amount, 1, false, {}}};
+  if (auto staffs = body.find("staffs"); staffs != body.end()) {
+    auto credits = commission::read_staff_credits(*staffs);
+    if (!credits) return std::unexpected(credits.error());
+    r->lines.front().staffs = std::move(*credits);
+  }
   return r;
 }
 
@@ -153,7 +158,8 @@ std::string deal_fingerprint(const DealRequest& r) {
     nlohmann::json staffs = nlohmann::json::array();
     for (const commission::StaffCredit& s : l.staffs)
       staffs.push_back({s.staff_id, s.designated, s.manual, s.manual ? s.manual_commission : 0});
-    lines.push_back({l.product_id, l.number, l.is_custom_price, l.is_custom_price || r.quick_amount ? l.price : 0, staffs});
+    lines.push_back({l.product_id, l.number, l.is_custom_price,
+                     l.is_custom_price || r.quick_amount ? l.price : 0, staffs});
   }
   nlohmann::json what = {{"member", r.member_id ? nlohmann::json(*r.member_id) : nlohmann::json()},
                          {"member_name", r.member_name},

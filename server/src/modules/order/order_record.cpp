@@ -114,7 +114,7 @@ std::expected<nlohmann::json, std::string> order_record(db::Database& db, std::i
                         {"number", 1},
                         {"total_price", core::format_yuan(o.integer("total_original_price") -
                                                           o.integer("grade_discount_price"))},
-                        {"staffs", nlohmann::json::array()}});
+                        {"staffs", line_staffs(0)}});
   record["products"] = std::move(products);
   return record;
 }

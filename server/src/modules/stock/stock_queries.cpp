@@ -2,7 +2,7 @@
 
 #include "core/clock.h"
 #include "core/money.h"
-#include "db/like_pattern.h"
+#include "db/substring_search.h"
 #include "db/list_total.h"
 #include "modules/product/stock_vouchers.h"
 
@@ -39,7 +39,7 @@ core::Result<nlohmann::json> list_vouchers(db::Database& db, std::int64_t store_
   db::Params params{store_id, direction};
   if (!keyword.empty()) {
     where += " AND order_no LIKE ? ESCAPE '\\'";
-    params.emplace_back(db::contains_pattern(keyword));
+    params.emplace_back(db::like_contains(keyword));
   }
   auto total = db::bounded_total(db, "SELECT id FROM stock_vouchers" + where, params);
   if (!total) return core::storage_failure(total.error());
@@ -91,8 +91,8 @@ core::Result<nlohmann::json> change_records(db::Database& db, std::int64_t store
   if (!filter.words.empty()) {
     joins += " JOIN products p ON p.id = m.product_id";
     where += " AND (p.name LIKE ? ESCAPE '\\' OR p.bar_code LIKE ? ESCAPE '\\')";
-    params.emplace_back(db::contains_pattern(filter.words));
-    params.emplace_back(db::contains_pattern(filter.words));
+    params.emplace_back(db::like_contains(filter.words));
+    params.emplace_back(db::like_contains(filter.words));
   }
   if (filter.from_ms || filter.to_ms) {
     joins += " JOIN stock_vouchers v ON v.id = m.voucher_id";
