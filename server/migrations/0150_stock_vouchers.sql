@@ -38,7 +38,10 @@ SELECT m.store_id,
          WHEN m.kind = 'refund' THEN 'return'
          WHEN m.kind = 'edit' AND m.amount > 0 THEN 'overflow'
          WHEN m.kind = 'edit' THEN 'damage'
-         ELSE 'init'
+         WHEN m.kind = 'initial' THEN 'init'
+         WHEN m.kind = 'point_exchange' THEN 'point_exchange'
+         WHEN m.amount > 0 THEN 'other_in'
+         ELSE 'other_out'
        END,
        m.order_id, m.user_id, COALESCE(u.name, ''), m.created_at, m.created_at, m.id
 FROM stock_movements m LEFT JOIN users u ON u.id = m.user_id

@@ -2,8 +2,8 @@
 
 #include "core/clock.h"
 #include "core/money.h"
-#include "db/substring_search.h"
 #include "db/list_total.h"
+#include "db/substring_search.h"
 #include "modules/product/stock_vouchers.h"
 
 namespace tolvane::stock {
