@@ -2,6 +2,8 @@
 // edits that leave out fields, and category deletion.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include "support/server_process.h"
 
 namespace tolvane::testing {
@@ -121,6 +123,29 @@ TEST_F(ProductTest, ListFiltersByWordsCategoryKindAndPoints) {
   EXPECT_EQ(paged.data["perPage"], 2);
   EXPECT_EQ(paged.data["page"], 2);
   EXPECT_EQ(paged.data["list"].size(), 0u);
+}
+
+TEST_F(ProductTest, ALargeCatalogueIsCountedUpToTheBoundAndSaysThereIsMore) {
+  const std::int64_t store = db.integer("SELECT store_id FROM users WHERE mobile = ?", {kOwnerMobile});
+  db.exec(
+      fmt::format("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10001) "
+                  "INSERT INTO products (store_id, type, name, price, created_at, updated_at) "
+                  "SELECT {}, 1, 'bulk', 100, 0, 0 FROM n",
+                  store));
+  struct Case {
+    const char* name;
+    nlohmann::json query;
+    std::int64_t total;
+    bool more;
+  };
+  for (const Case& c : std::vector<Case>{{"goods beyond the bound", {{"type", 1}}, 10000, true},
+                                         {"a few services", {{"type", 2}, {"words", "bulk"}}, 0, false}}) {
+    SCOPED_TRACE(c.name);
+    Envelope found = call("list", c.query);
+    ASSERT_EQ(found.code, 0) << found.msg;
+    EXPECT_EQ(found.data["total"], c.total);
+    EXPECT_EQ(found.data["total_more"], c.more);
+  }
 }
 
 TEST_F(ProductTest, DeletingACategoryLeavesItsProductsUncategorised) {

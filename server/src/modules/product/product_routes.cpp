@@ -1,6 +1,7 @@
 // Products of the caller's store: list with its filters, detail, save and
 // delete. Deleted products stay in the table for the records naming them.
 #include "modules/product/product_routes.h"
+#include "db/list_total.h"
 #include "db/substring_search.h"
 #include "db/transact.h"
 #include "http/paging.h"
@@ -48,9 +49,9 @@ http::ApiResult product_list(Services& services, http::RequestContext& ctx) {
   }
   if (integral_switch == 1) where += " AND p.integral_switch = 1";
 
-  auto counted = services.db.query("SELECT COUNT(*) AS n FROM products p " + where, params);
-  if (!counted) return http::internal_error(counted.error());
-  std::int64_t total = counted->empty() ? 0 : counted->front().integer("n");
+  // A large catalogue is counted only up to the bound; the pager shows "more than".
+  auto total = db::bounded_total(services.db, "SELECT p.id FROM products p " + where, params);
+  if (!total) return http::internal_error(total.error());
   params.emplace_back(paging.size);
   params.emplace_back(paging.offset());
   auto rows =
@@ -58,8 +59,11 @@ http::ApiResult product_list(Services& services, http::RequestContext& ctx) {
   if (!rows) return http::internal_error(rows.error());
   nlohmann::json list = nlohmann::json::array();
   for (const db::Row& row : *rows) list.push_back(product_json(row));
-  return nlohmann::json{
-      {"list", std::move(list)}, {"total", total}, {"page", paging.page}, {"perPage", paging.size}};
+  return nlohmann::json{{"list", std::move(list)},
+                        {"total", total->total},
+                        {"total_more", total->more},
+                        {"page", paging.page},
+                        {"perPage", paging.size}};
 }
 
 std::expected<std::optional<db::Row>, http::ApiError> find_product(Services& services, std::int64_t store_id,
