@@ -5,6 +5,8 @@
 #include <sodium.h>
 
 #include <ctime>
+#include <optional>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -59,13 +61,28 @@ class StoreHomeTest : public ::testing::Test {
     delete dir;
   }
 
-  static void add_order(std::int64_t at, int pay_fen, int balance_fen,
-                        std::optional<std::int64_t> refund_at = {}) {
-    db->exec(
-        fmt::format("INSERT INTO orders (store_id, type, total_original_price, pay_amount, balance, refund, "
-                    "refund_at, created_at) VALUES ({}, 1, {}, {}, {}, {}, {}, {})",
-                    store_id, pay_fen + balance_fen, pay_fen, balance_fen, refund_at ? 1 : 0,
-                    refund_at ? std::to_string(*refund_at) : "NULL", at));
+  // An order as the bookings leave it: the order row and, for stored value
+  // spent, the balance ledger's movement at the same moment.
+  struct Sold {
+    std::int64_t at;
+    int type;  // 1 a sale, 2 to 4 card sales
+    int pay_fen;
+    int balance_fen = 0;
+    int card_fen = 0;
+    std::optional<std::int64_t> refund_at = {};
+  };
+  static void add_order(const Sold& o) {
+    db->exec(fmt::format(
+        "INSERT INTO orders (store_id, type, total_original_price, pay_amount, balance, card_deduct, refund, "
+        "refund_at, created_at) VALUES ({}, {}, {}, {}, {}, {}, {}, {}, {})",
+        store_id, o.type, o.pay_fen + o.balance_fen + o.card_fen, o.pay_fen, o.balance_fen, o.card_fen,
+        o.refund_at ? 1 : 0, o.refund_at ? std::to_string(*o.refund_at) : "NULL", o.at));
+    if (o.balance_fen > 0)
+      db->exec(fmt::format(
+          "INSERT INTO member_balance_logs (member_id, store_id, kind, amount, balance_after, order_id, "
+          "created_at) SELECT MIN(id), {}, 'consume', {}, 0, (SELECT MAX(id) FROM orders), {} FROM members "
+          "WHERE store_id = {}",
+          store_id, -o.balance_fen, o.at, store_id));
   }
 
   static inline TempDir* dir = nullptr;
@@ -77,10 +94,17 @@ class StoreHomeTest : public ::testing::Test {
 
 TEST_F(StoreHomeTest, DashboardSumsEachStoreDayWithRefundsOnTheirOwnDay) {
   const std::int64_t today = store_midnight_ms();
-  add_order(today - 1000, 10000, 0);                         // 23:59:59 yesterday
-  add_order(today, 5000, 2000);                              // 00:00:00 today
-  add_order(today + 3'600'000, 3000, 0, today + 7'200'000);  // refunded later today
-  add_order(today - 8 * kDayMs, 99900, 0);                   // before the seven days
+  const std::vector<Sold> sold = {
+      {today - 1000, 1, 10000},                                 // 23:59:59 yesterday
+      {today, 1, 5000, 2000},                                   // 00:00:00 today, partly stored value
+      {today + 3'600'000, 1, 3000, 0, 0, today + 7'200'000},    // refunded later today
+      {today + 4'000'000, 1, 0, 0, 4500},                       // a card redeemed
+      {today + 5'000'000, 2, 30000},                            // a card sold
+      {today + 6'000'000, 3, 20000, 0, 0, today + kDayMs - 1},  // a top-up, refunded at 23:59:59.999
+      {today - 2 * kDayMs + 1, 4, 8000, 0, 0, today - 1},       // extra uses, refunded yesterday
+      {today - 8 * kDayMs, 2, 99900},                           // before the seven days
+  };
+  for (const Sold& o : sold) add_order(o);
   db->exec(
       fmt::format("UPDATE members SET created_at = {} WHERE store_id = {}", today - 30 * kDayMs, store_id));
   db->exec(fmt::format(
@@ -90,18 +114,31 @@ TEST_F(StoreHomeTest, DashboardSumsEachStoreDayWithRefundsOnTheirOwnDay) {
   Envelope e = server->post("/api/store/dashboard/webIndex", nlohmann::json::object(), owner);
   ASSERT_EQ(e.code, 0) << e.msg;
   ASSERT_EQ(e.data.size(), 7u);
-  const nlohmann::json& day = e.data[6];
-  EXPECT_EQ(day["date"], store_date(today));
-  EXPECT_EQ(day["use_money_amount"], "80.00");  // refunds are not taken off what was received
-  EXPECT_EQ(day["use_card_amount"], "20.00");
-  EXPECT_EQ(day["new_order"], 2);
-  EXPECT_EQ(day["refund_amount"], "30.00");
-  EXPECT_EQ(day["new_member"], 1);
-  EXPECT_EQ(e.data[5]["date"], store_date(today - kDayMs));
-  EXPECT_EQ(e.data[5]["use_money_amount"], "100.00");
-  EXPECT_EQ(e.data[5]["new_order"], 1);
-  EXPECT_EQ(e.data[0]["date"], store_date(today - 6 * kDayMs));
-  EXPECT_EQ(e.data[0]["use_money_amount"], "0.00");
+  struct Expected {
+    int index;
+    std::int64_t day;
+    const char *money, *card, *card_sales, *refunded;
+    int orders, card_times, new_members;
+  };
+  // Refunds never come off what was received; they count on their own day.
+  const std::vector<Expected> expected = {
+      {6, today, "580.00", "65.00", "500.00", "230.00", 5, 1, 1},
+      {5, today - kDayMs, "100.00", "0.00", "0.00", "80.00", 1, 0, 0},
+      {4, today - 2 * kDayMs, "80.00", "0.00", "80.00", "0.00", 1, 0, 0},
+      {0, today - 6 * kDayMs, "0.00", "0.00", "0.00", "0.00", 0, 0, 0},
+  };
+  for (const Expected& x : expected) {
+    const nlohmann::json& day = e.data[static_cast<std::size_t>(x.index)];
+    SCOPED_TRACE(day.dump());
+    EXPECT_EQ(day["date"], store_date(x.day));
+    EXPECT_EQ(day["use_money_amount"], x.money);
+    EXPECT_EQ(day["use_card_amount"], x.card);
+    EXPECT_EQ(day["card_sale_amount"], x.card_sales);
+    EXPECT_EQ(day["refund_amount"], x.refunded);
+    EXPECT_EQ(day["new_order"], x.orders);
+    EXPECT_EQ(day["use_card_times"], x.card_times);
+    EXPECT_EQ(day["new_member"], x.new_members);
+  }
 }
 
 TEST_F(StoreHomeTest, NotificationsKeepTheirReadState) {

@@ -1,9 +1,9 @@
 // End to end for the store's home: a booking heard in one of two windows
-// only and read from its pop-up, the store's information kept, and a sale in
-// the dashboard's seven days — against the real service the runner started.
+// only and read from its pop-up, the store's information kept, and a sale and
+// a top-up in the dashboard's seven days — against the real service the runner started.
 import { describe, test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { sql, until } from './support.mjs';
+import { until } from './support.mjs';
 
 const POLL_WAIT_MS = 25000; // the header polls every 10 seconds
 
@@ -97,21 +97,45 @@ export function homeTests({ service, newPage, signIn, OWNER }) {
       assert.equal(await page.getByPlaceholder('请输入联系电话').inputValue(), '13988887777');
     });
 
-    test('a sale shows in the dashboard\'s seven days', async () => {
+    test('a sale and a top-up show in the dashboard\'s seven days', async () => {
       const page = await newPage();
       pages.push(page);
       await signIn(page, OWNER, { from: '/dashboard' });
-      const storeId = sql(service().db, "SELECT store_id FROM users WHERE mobile = '13800000000'");
-      const today = (await call(service(), page, '/api/store/dashboard/webIndex')).data[6];
-      const received = Math.round(Number(today.use_money_amount) * 100) + 12345;
-      sql(
-        service().db,
-        `INSERT INTO orders (store_id, type, total_original_price, pay_amount, created_at) VALUES (${storeId}, 1, 12345, 12345, ${Date.now()})`,
-      );
+      const before = (await call(service(), page, '/api/store/dashboard/webIndex')).data[6];
+      const fen = (yuan) => Math.round(Number(yuan) * 100);
+      // Sold the way the counter sells: a commit of the deal routes, each
+      // under its own booking key.
+      const item = (await call(service(), page, '/api/store/product/list', { page: 1, pageSize: 1, type: 2, words: '' })).data.list[0];
+      const checkout = { payment: { id: 1, name: '现金' }, submit: true, images: [], remark: '' };
+      const sale = await call(service(), page, '/api/store/deal/normal', {
+        ...checkout,
+        member: { name: '', mobile: '' },
+        products: [{ id: item.id, price: Number(item.price), number: 1, staffs: [], is_custom_price: false }],
+        use_integral: 0,
+        change_give: 0,
+        coupon_id: 0,
+        booking_key: `home-sale-${Date.now()}`,
+      });
+      assert.equal(sale.code, 0, sale.msg);
+      const topUp = await call(service(), page, '/api/store/deal/applyCard', {
+        ...checkout,
+        member: { name: '', mobile: '13766660888' },
+        type: '2',
+        amount_form: { amount: '300', price: '300' },
+        times_form: { products: [] },
+        card_id: 0,
+        pay_amount: 0,
+        booking_key: `home-top-up-${Date.now()}`,
+      });
+      assert.equal(topUp.code, 0, topUp.msg);
+      const received = fen(before.use_money_amount) + fen(sale.data.pay_amount) + 30000;
+      const cardSales = fen(before.card_sale_amount) + 30000;
+
       await page.reload();
-      const card = page.locator('.figure-card').filter({ hasText: '今日实收金额(元)' });
-      const shown = (received / 100).toLocaleString('en-US', { minimumFractionDigits: 2 });
-      await card.locator('.figure-today').filter({ hasText: shown }).waitFor();
+      const show = (n) => (n / 100).toLocaleString('en-US', { minimumFractionDigits: 2 });
+      const figure = (title) => page.locator('.figure-card').filter({ hasText: title }).locator('.figure-today');
+      await figure('今日实收金额(元)').filter({ hasText: show(received) }).waitFor();
+      await figure('今日售卡金额(元)').filter({ hasText: show(cardSales) }).waitFor();
       // The chart describes its points for screen readers: today's money is there.
       const chart = page.locator('.trend-chart');
       await until('the sale in the chart', async () => ((await chart.getAttribute('aria-label')) ?? '').includes(String(received / 100)));

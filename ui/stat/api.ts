@@ -7,6 +7,8 @@ export interface DaySummary {
   use_card_amount: string | number;
   new_order: number;
   use_card_times: number;
+  // Cards, top-ups and extra uses sold that day; absent from older services.
+  card_sale_amount?: string | number;
 }
 
 export interface Announcement {

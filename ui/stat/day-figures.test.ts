@@ -36,6 +36,12 @@ describe('day figures', () => {
     });
   });
 
+  it('reads the card sales, and 0 from a summary without them', () => {
+    const days = week(1, 1);
+    days[6] = { ...days[6], card_sale_amount: '300.00' };
+    expect(dayFigure(days, 'card_sale_amount')).toEqual({ today: 300, yesterday: 0, up: true, growth: '0.00' });
+  });
+
   it('plots month-day labels and the chosen metric', () => {
     const series = chartSeries(week(4, 6), 'new_order');
     expect(series.labels[6]).toBe('12-17');

@@ -1,8 +1,8 @@
-// The dashboard's four day-over-day figures and its chart series, from the
+// The dashboard's day-over-day figures and its chart series, from the
 // seven day summaries (oldest first, today last).
 import type { Announcement, DaySummary } from './api';
 
-export type Metric = 'use_money_amount' | 'use_card_amount' | 'new_order' | 'use_card_times';
+export type Metric = 'use_money_amount' | 'use_card_amount' | 'new_order' | 'use_card_times' | 'card_sale_amount';
 
 export interface DayFigure {
   today: number;
@@ -15,6 +15,8 @@ export interface FigureCard {
   metric: Metric;
   title: string;
   money: boolean;
+  // Takes a whole row of the two-column grid.
+  wide?: boolean;
 }
 
 export const FIGURE_CARDS: readonly FigureCard[] = [
@@ -22,6 +24,7 @@ export const FIGURE_CARDS: readonly FigureCard[] = [
   { metric: 'use_card_amount', title: '今日扣卡金额(元)', money: true },
   { metric: 'new_order', title: '今日成交订单', money: false },
   { metric: 'use_card_times', title: '今日扣次次数', money: false },
+  { metric: 'card_sale_amount', title: '今日售卡金额(元)', money: true, wide: true },
 ];
 
 export const emptyFigure = (): DayFigure => ({ today: 0, yesterday: 0, up: true, growth: '0.00' });

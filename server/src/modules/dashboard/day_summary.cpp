@@ -12,13 +12,19 @@ namespace {
 constexpr int kDays = 7;
 
 struct Day {
-  std::int64_t money = 0;  // fen received from other payments than stored value
-  std::int64_t card = 0;   // fen taken from stored value and cards
+  std::int64_t money = 0;       // fen received, card sales included
+  std::int64_t card = 0;        // fen taken from stored value and cards
+  std::int64_t card_sales = 0;  // fen received for cards, top-ups and extra uses
   std::int64_t orders = 0;
   std::int64_t card_times = 0;  // sales that redeemed a card
   std::int64_t refunded = 0;    // fen given back that day
   std::int64_t new_members = 0;
 };
+
+// Order types of a card sale: a card, a top-up, extra uses.
+bool is_card_sale(std::int64_t type) {
+  return type == 2 || type == 3 || type == 4;
+}
 
 }  // namespace
 
@@ -39,19 +45,27 @@ std::expected<nlohmann::json, std::string> seven_days(db::Database& db, std::int
   // Money received counts every paid order of its day, refunded or not: a
   // refund is its own figure on the day it happened.
   auto sold = db.query(
-      "SELECT created_at, pay_amount, balance, card_deduct FROM orders WHERE store_id = ? AND created_at >= "
-      "? AND "
-      "created_at < ?",
+      "SELECT created_at, type, pay_amount, card_deduct FROM orders WHERE store_id = ? AND created_at >= ? "
+      "AND created_at < ?",
       {store_id, from, to});
   if (!sold) return std::unexpected(sold.error());
   for (const db::Row& r : *sold) {
     Day* d = slot(r.integer("created_at"));
     if (!d) continue;
     d->money += r.integer("pay_amount");
-    d->card += r.integer("balance") + r.integer("card_deduct");
+    d->card += r.integer("card_deduct");
     d->orders += 1;
+    if (is_card_sale(r.integer("type"))) d->card_sales += r.integer("pay_amount");
     if (r.integer("card_deduct") > 0) d->card_times += 1;
   }
+  // Stored value spent comes from the balance ledger, whatever booked it.
+  auto spent = db.query(
+      "SELECT created_at, amount FROM member_balance_logs WHERE store_id = ? AND kind = 'consume' AND "
+      "created_at >= ? AND created_at < ?",
+      {store_id, from, to});
+  if (!spent) return std::unexpected(spent.error());
+  for (const db::Row& r : *spent)
+    if (Day* d = slot(r.integer("created_at"))) d->card -= r.integer("amount");
   auto refunds = db.query(
       "SELECT refund_at, pay_amount, balance FROM orders WHERE store_id = ? AND refund = 1 AND refund_at >= "
       "? AND "
@@ -73,6 +87,7 @@ std::expected<nlohmann::json, std::string> seven_days(db::Database& db, std::int
     out.push_back({{"date", core::StoreClock::date_text(first + i)},
                    {"use_money_amount", core::format_yuan(d.money)},
                    {"use_card_amount", core::format_yuan(d.card)},
+                   {"card_sale_amount", core::format_yuan(d.card_sales)},
                    {"new_order", d.orders},
                    {"use_card_times", d.card_times},
                    {"refund_amount", core::format_yuan(d.refunded)},

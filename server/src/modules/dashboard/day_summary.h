@@ -1,6 +1,7 @@
 #pragma once
 // The dashboard's seven days: what each of the store's last seven days
-// (today last, on the store's clock) took in, read from orders and members.
+// (today last, on the store's clock) took in, read from orders, the balance
+// ledger and members.
 #include <cstdint>
 #include <expected>
 #include <string>
