@@ -28,6 +28,7 @@ export function counterTests({ service, newPage, signIn, OWNER, CASHIER }) {
           await until(`${screen.path} shown`, () => run(SHOWN_SCRIPT, screen.name, screen.counter), 20000);
           const m = await steadyMeasure(run, screen.path, until);
           if (m.documentHeight > m.windowHeight) tooTall.push(`${screen.path}: ${m.documentHeight}`);
+          if (m.paneOverflow > 0) tooTall.push(`${screen.path}: ${m.paneOverflow} px below the content pane`);
           if (screen.counter) {
             assert.ok(m.payBottom !== null && m.payBottom <= m.windowHeight, `${screen.path}: pay button at ${m.payBottom}`);
           }

@@ -11,6 +11,10 @@ export const WINDOW_SIZES = [
   { width: 1180, height: 720 },
 ];
 
+// Tabs of a page that are tall enough to be measured on their own address
+// besides the page's first tab.
+const TABBED = { Setting: ['sms', 'appointment'] };
+
 // The routes whose page file exists, so a screen added to the route table
 // with its page is measured without a change here. The counter screens are
 // the pages of the trade folder: each has the pay button in its footer.
@@ -19,7 +23,8 @@ export function builtScreens() {
   const entries = [...table.matchAll(/\{ name: '(\w+)', path: '([^']+)', parent: '[^']*', folder: '(\w+)'/g)];
   return entries
     .filter(([, name, , folder]) => existsSync(join(uiDir, folder, 'pages', `${name}.vue`)))
-    .map(([, name, path, folder]) => ({ name, path, counter: folder === 'trade' }));
+    .map(([, name, path, folder]) => ({ name, path, counter: folder === 'trade' }))
+    .flatMap((screen) => [screen, ...(TABBED[screen.name] ?? []).map((tab) => ({ ...screen, path: `${screen.path}?tab=${tab}` }))]);
 }
 
 // Runs in the page with a route name and whether it is a counter screen:
@@ -53,12 +58,16 @@ export async function steadyMeasure(run, what, waitFor) {
   });
 }
 
-// Runs in the page: the document's height, the window's, and where the pay
-// button ends (null on a screen without one).
+// Runs in the page: the document's height, the window's, how far the page's
+// content reaches below the layout's content pane (which would scroll the
+// whole page under the header; 0 when it fits), and where the pay button ends
+// (null on a screen without one).
 export const MEASURE_SCRIPT = `
   const pay = [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === '开单并收款');
+  const pane = document.querySelector('.layout-content > .arco-layout-content');
   return {
     documentHeight: Math.max(document.documentElement.scrollHeight, document.body.scrollHeight),
+    paneOverflow: pane ? Math.max(0, pane.scrollHeight - pane.clientHeight) : 0,
     windowHeight: window.innerHeight,
     payBottom: pay ? pay.getBoundingClientRect().bottom : null,
   };
