@@ -1,23 +1,24 @@
 // Deals a second and latency percentiles against a real tolvane-server on a
-// fresh demo database, each client thread holding one keep-alive connection.
+// fresh demo database, each client thread holding one keep-alive connection,
+// on SQLite, on PostgreSQL and with two instances on one PostgreSQL database
+// (the client threads spread over them) side by side in one run.
 //   preview  a 10-line cart for a member with a coupon chosen and points on
 //   commit   booking a 3-line member sale paid in cash (each its own key)
 //   day      commits at the start of a day and again once the store's day
 //            holds 100,000 orders
-// With `service-cores` (e.g. "0,1") the service is pinned to those cores and
-// the client threads to the others, so the figure is the service's on that
-// many cores. TOLVANE_SERVER_EXE names another build to compare against.
+// With `service-cores` (e.g. "0,1") the services are pinned to those cores
+// ("0,1/2,3": one set an instance) and the client threads to the others, so
+// the figure is the service's on that many cores; PostgreSQL itself is not
+// pinned. `set-ups` picks among "sqlite,postgresql,postgresql-x2" (all by
+// default). TOLVANE_SERVER_EXE names another build to compare against.
 //
-//   bench-server-deal [seconds] [client-threads] [service-cores] [preview|commit|day]
+//   bench-server-deal [seconds] [client-threads] [service-cores] [preview|commit|day] [set-ups]
 #include <httplib.h>
-#include <sched.h>
-
-#include <cstdlib>
-#include <set>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,26 +26,24 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "support/server_process.h"
+#include "bench_kit.h"
 
+using namespace tolvane;
 using namespace tolvane::testing;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-double percentile(const std::vector<double>& sorted, double p) {
-  if (sorted.empty()) return 0;
-  return sorted[static_cast<std::size_t>(p * static_cast<double>(sorted.size() - 1))];
-}
 
 struct Figures {
   double rate = 0, p50 = 0, p99 = 0;
   std::size_t requests = 0, failed = 0;
 };
 
-// Each thread posts the body `make_body` gives it until time is up.
+// Each thread posts the body `make_body` gives it until time is up, thread
+// t to the instance t modulo their number.
 template <class MakeBody>
-Figures run_clients(int port, const httplib::Headers& auth, double seconds, int threads, MakeBody make_body) {
+Figures run_clients(const std::vector<int>& ports, const httplib::Headers& auth, double seconds, int threads,
+                    MakeBody make_body) {
   std::vector<std::vector<double>> latencies(static_cast<std::size_t>(threads));
   std::atomic<std::size_t> failures{0};
   auto start = Clock::now();
@@ -52,7 +51,7 @@ Figures run_clients(int port, const httplib::Headers& auth, double seconds, int 
   std::vector<std::thread> workers;
   for (int t = 0; t < threads; ++t)
     workers.emplace_back([&, t] {
-      httplib::Client client("127.0.0.1", port);
+      httplib::Client client("127.0.0.1", ports[static_cast<std::size_t>(t) % ports.size()]);
       client.set_keep_alive(true);
       client.set_tcp_nodelay(true);
       auto& mine = latencies[static_cast<std::size_t>(t)];
@@ -69,15 +68,16 @@ Figures run_clients(int port, const httplib::Headers& auth, double seconds, int 
   std::vector<double> all;
   for (auto& list : latencies) all.insert(all.end(), list.begin(), list.end());
   std::sort(all.begin(), all.end());
-  return {static_cast<double>(all.size()) / elapsed, percentile(all, 0.50), percentile(all, 0.99), all.size(),
-          failures.load()};
+  return {static_cast<double>(all.size()) / elapsed, bench::percentile(all, 0.50),
+          bench::percentile(all, 0.99), all.size(), failures.load()};
 }
 
-void report(const char* what, const Figures& f, int threads, const std::string& cores) {
+void report(const std::string& setup, const char* what, const Figures& f, int threads,
+            const std::string& cores) {
   fmt::print(
-      "{}: {:.0f} deals/s  p50 {:.2f} ms  p99 {:.2f} ms  ({} requests, {} failed, {} client threads, "
+      "{:<14} {}: {:.0f} deals/s  p50 {:.2f} ms  p99 {:.2f} ms  ({} requests, {} failed, {} client threads, "
       "service on cores {})\n",
-      what, f.rate, f.p50, f.p99, f.requests, f.failed, threads, cores.empty() ? "any" : cores);
+      setup, what, f.rate, f.p50, f.p99, f.requests, f.failed, threads, cores.empty() ? "any" : cores);
 }
 
 // A body per request: its own booking key, so every commit books.
@@ -86,67 +86,58 @@ std::string commit_body(nlohmann::json cart, int thread, std::size_t n) {
   return cart.dump();
 }
 
-// Fills the store's current day (the yyMMdd of a booked order number) up to
-// `orders` orders, as a busy day would, counter included where there is one.
-void fill_day(const DbPeek& db, std::int64_t store, const std::string& day, int orders) {
-  db.exec(fmt::format(
-      "WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n WHERE i < {1}) "
-      "INSERT INTO orders (store_id, order_number, type, total_original_price, pay_amount, created_at) "
-      "SELECT {0}, '{2}' || printf('%04d', i), 1, 100, 100, CAST(strftime('%s','now') AS INTEGER) * 1000 "
-      "FROM n",
-      store, orders, day));
-  if (db.integer("SELECT COUNT(*) FROM sqlite_master WHERE name = 'order_day_counters'") > 0)
-    db.exec(fmt::format("UPDATE order_day_counters SET last_place = {} WHERE store_id = {} AND day = '{}'",
-                        orders, store, day));
+// The first column of the first row as a whole number (0 when none).
+std::int64_t integer(db::Database& db, const std::string& sql, const db::Params& params = {}) {
+  auto row = db.query_one(sql, params);
+  if (!row || !*row) return 0;
+  const db::Value& value = (**row).values().at(0);
+  if (const auto* n = std::get_if<std::int64_t>(&value)) return *n;
+  if (const auto* text = std::get_if<std::string>(&value)) return std::stoll(*text);
+  return 0;
 }
 
-}  // namespace
+// Fills the store's current day (the yyMMdd of a booked order number) up to
+// `orders` orders, as a busy day would, counter included.
+bool fill_day(db::Database& db, std::int64_t store, const std::string& day, int orders) {
+  std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+  auto rows = [&] {
+    return bench::insert_rows(db,
+                              "INSERT INTO orders (store_id, order_number, type, total_original_price, "
+                              "pay_amount, created_at) VALUES ",
+                              "(?, ?, 1, 100, 100, ?)", orders - 99, [&](std::int64_t i, db::Params& p) {
+                                p.insert(p.end(), {store, fmt::format("{}{:04d}", day, i + 100), now});
+                              });
+  };
+  return bench::bulk_seed(db, {"orders"}, rows) &&
+         db.query("UPDATE order_day_counters SET last_place = ? WHERE store_id = ? AND day = ?",
+                  {std::int64_t{orders}, store, day})
+             .has_value();
+}
 
-int main(int argc, char** argv) {
-  double seconds = argc > 1 ? std::stod(argv[1]) : 5.0;
-  int threads = argc > 2 ? std::stoi(argv[2]) : 4;
-  std::string service_cores = argc > 3 ? argv[3] : "";
-  std::string mode = argc > 4 ? argv[4] : "preview";
-  TempDir dir;
-  ServerProcess server({.db = dir.path() / "bench.db"});
-  if (!service_cores.empty()) {
-    // Every thread of the service onto its cores, this process off them.
-    std::string pin = fmt::format("taskset -a -cp {} $(pgrep -n -f 'tolvane-server --db {}') > /dev/null",
-                                  service_cores, (dir.path() / "bench.db").string());
-    cpu_set_t mine;
-    CPU_ZERO(&mine);
-    std::set<int> taken;
-    for (std::size_t at = 0; at < service_cores.size();) {
-      std::size_t comma = service_cores.find(',', at);
-      taken.insert(std::stoi(service_cores.substr(at, comma - at)));
-      at = comma == std::string::npos ? service_cores.size() : comma + 1;
-    }
-    for (int cpu = 0; cpu < static_cast<int>(std::thread::hardware_concurrency()); ++cpu)
-      if (!taken.contains(cpu)) CPU_SET(cpu, &mine);
-    if (std::system(pin.c_str()) != 0 || sched_setaffinity(0, sizeof mine, &mine) != 0) {
-      fmt::print(stderr, "cannot pin the service to cores {}\n", service_cores);
-      return 1;
-    }
-  }
-  std::string token = sign_in(server, kOwnerMobile, kDemoPassword);
-  DbPeek db(dir.path() / "bench.db");
-  std::int64_t store = db.integer("SELECT store_id FROM users WHERE mobile = ?", {kOwnerMobile});
+// One set-up's figures; false when a deal failed or the set-up did.
+bool bench_setup(const bench::Setup& setup, const std::filesystem::path& place, double seconds, int threads,
+                 const std::string& service_cores, const std::string& mode) {
+  bench::Services services(setup, place, service_cores);
+  if (!services.ok()) return false;
+  db::Database& db = services.db();
+  std::string token = sign_in(services.first(), kOwnerMobile, kDemoPassword);
+  std::int64_t store =
+      integer(db, "SELECT store_id FROM users WHERE mobile = ?", {std::string(kOwnerMobile)});
   // The demo's first member holds coupons of this store, points and a balance.
-  std::int64_t member =
-      db.integer("SELECT MIN(member_id) FROM member_coupons WHERE store_id = ?", {std::to_string(store)});
-  std::int64_t coupon =
-      db.integer("SELECT MIN(id) FROM member_coupons WHERE member_id = ?", {std::to_string(member)});
-  std::int64_t products =
-      db.integer("SELECT COUNT(*) FROM products WHERE store_id = ?", {std::to_string(store)});
+  std::int64_t member = integer(db, "SELECT MIN(member_id) FROM member_coupons WHERE store_id = ?", {store});
+  std::int64_t coupon = integer(db, "SELECT MIN(id) FROM member_coupons WHERE member_id = ?", {member});
+  std::int64_t products = integer(db, "SELECT COUNT(*) FROM products WHERE store_id = ?", {store});
   if (token.empty() || member == 0 || products < 10) {
-    fmt::print(stderr, "demo data missing\n{}\n", server.log());
-    return 1;
+    fmt::print(stderr, "demo data missing\n{}\n", services.log());
+    return false;
   }
   nlohmann::json lines = nlohmann::json::array();
   for (int i = 0; i < 10; ++i) {
-    std::int64_t id = db.integer(
-        "SELECT id FROM products WHERE store_id = ? ORDER BY id LIMIT 1 OFFSET " + std::to_string(i),
-        {std::to_string(store)});
+    std::int64_t id = integer(
+        db, "SELECT id FROM products WHERE store_id = ? ORDER BY id LIMIT 1 OFFSET " + std::to_string(i),
+        {store});
     lines.push_back({{"id", id},
                      {"price", "1"},
                      {"number", 1 + i % 3},
@@ -165,26 +156,27 @@ int main(int argc, char** argv) {
       {"remark", ""}}.dump();
   const httplib::Headers auth = {{"Authorization", "Bearer " + token}};
   {
-    httplib::Client check("127.0.0.1", server.port());
+    httplib::Client check("127.0.0.1", services.ports().front());
     auto answer = check.Post("/api/store/deal/normal", auth, body, "application/json");
     auto data = answer ? nlohmann::json::parse(answer->body, nullptr, false) : nlohmann::json();
     if (!data.is_object() || data.value("code", -1) != 0 || data["data"]["coupon_id"] != coupon ||
         data["data"]["use_integral"] == 0) {
       fmt::print(stderr, "the bench cart does not price with coupon and points: {}\n",
                  answer ? answer->body : "");
-      return 1;
+      return false;
     }
   }
 
+  const std::vector<int> ports = services.ports();
   if (mode == "preview") {
-    Figures f = run_clients(server.port(), auth, seconds, threads, [&](int, std::size_t) { return body; });
-    report("preview deal, 10 lines, member + coupon + points", f, threads, service_cores);
-    return f.failed == 0 ? 0 : 1;
+    Figures f = run_clients(ports, auth, seconds, threads, [&](int, std::size_t) { return body; });
+    report(setup.name, "preview deal, 10 lines, member + coupon + points", f, threads, service_cores);
+    return f.failed == 0;
   }
 
   // Commits: goods that never run out, services, a member paying cash who
   // earns points, each booking with its own key.
-  db.exec(fmt::format("UPDATE products SET stock = 1000000000 WHERE store_id = {}", store));
+  if (!db.query("UPDATE products SET stock = 1000000000 WHERE store_id = ?", {store})) return false;
   nlohmann::json cart = nlohmann::json::parse(body);
   cart["submit"] = true;
   cart["products"] = {lines[0], lines[3], lines[6]};
@@ -192,15 +184,37 @@ int main(int argc, char** argv) {
   cart["use_integral"] = 0;
   cart["change_give"] = 0;
   auto commits = [&](int t, std::size_t n) { return commit_body(cart, t, n); };
-  Figures start = run_clients(server.port(), auth, seconds, threads, commits);
-  report("commit, 3 lines, member paying cash", start, threads, service_cores);
-  if (mode != "day") return start.failed == 0 ? 0 : 1;
+  Figures start = run_clients(ports, auth, seconds, threads, commits);
+  report(setup.name, "commit, 3 lines, member paying cash", start, threads, service_cores);
+  if (mode != "day") return start.failed == 0;
 
-  auto day = db.text("SELECT substr(order_number, 1, 6) FROM orders ORDER BY id DESC LIMIT 1");
-  fill_day(db, store, day.value_or(""), 100000);
-  Figures full = run_clients(server.port(), auth, seconds, threads,
+  auto day = db.query_one("SELECT substr(order_number, 1, 6) AS day FROM orders ORDER BY id DESC LIMIT 1");
+  if (!day || !*day || !fill_day(db, store, (**day).text("day"), 100000)) return false;
+  Figures full = run_clients(ports, auth, seconds, threads,
                              [&](int t, std::size_t n) { return commit_body(cart, t + 1000, n); });
-  report("commit, the day holding 100,000 orders", full, threads, service_cores);
-  fmt::print("commit rate at 100,000 orders / at the start of the day: {:.2f}\n", full.rate / start.rate);
-  return start.failed == 0 && full.failed == 0 ? 0 : 1;
+  report(setup.name, "commit, the day holding 100,000 orders", full, threads, service_cores);
+  fmt::print("{:<14} commit rate at 100,000 orders / at the start of the day: {:.2f}\n", setup.name,
+             full.rate / start.rate);
+  return start.failed == 0 && full.failed == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  double seconds = argc > 1 ? std::stod(argv[1]) : 5.0;
+  int threads = argc > 2 ? std::stoi(argv[2]) : 4;
+  std::string service_cores = argc > 3 ? argv[3] : "";
+  std::string mode = argc > 4 ? argv[4] : "preview";
+  std::vector<bench::Setup> setups = bench::setups(argc > 5 ? argv[5] : "");
+  TempDir dir;
+  std::optional<bench::Cluster> cluster;
+  if (std::ranges::any_of(setups, [](const bench::Setup& s) { return s.postgresql; }))
+    if (!cluster.emplace(dir.path() / "cluster").ok()) return 1;
+  bool ok = true;
+  for (const bench::Setup& setup : setups) {
+    auto place = dir.path() / setup.key;
+    std::filesystem::create_directories(place);
+    ok = bench_setup(setup, place, seconds, threads, service_cores, mode) && ok;
+  }
+  return ok ? 0 : 1;
 }

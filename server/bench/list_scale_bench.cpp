@@ -5,9 +5,12 @@
 // surname, a name, the last digits or a middle piece of a mobile, a piece of
 // an order number, pieces that match nearly every row)
 // against a real tolvane-server on each engine. PostgreSQL runs in a private
-// cluster started by tools/pg-test-cluster.
+// cluster started by tools/pg-test-cluster, and with two service instances
+// on that one database taking the requests in turn.
 //
-//   bench-server-lists [rows] [requests-per-kind]
+//   bench-server-lists [rows] [requests-per-kind] [service-cores] [set-ups]
+// service-cores as "0,1" pins every instance there ("0,1/2,3" one set an
+// instance); set-ups "sqlite,postgresql,postgresql-x2" (all by default).
 #include <httplib.h>
 
 #include <algorithm>
@@ -15,13 +18,13 @@
 #include <cstdlib>
 #include <functional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <fmt/format.h>
 
-#include "db/open_database.h"
-#include "support/server_process.h"
+#include "bench_kit.h"
 
 using namespace tolvane;
 using namespace tolvane::testing;
@@ -48,41 +51,29 @@ std::string order_number_of(std::int64_t i) {
 // Rows go in as multi-row INSERTs through the service's own storage layer,
 // so both engines get the same statements; one transaction a batch, as a
 // member import writes them.
-bool seed(db::Database& db, std::int64_t brand, std::int64_t store, std::int64_t rows) {
-  constexpr std::int64_t kBatch = 500;
-  for (std::int64_t from = 0; from < rows; from += kBatch) {
-    auto inserted = db.transaction([&](db::Database& tx) -> std::expected<void, std::string> {
-      std::string members =
-          "INSERT INTO members (brand_id, store_id, name, mobile, mobile_rev, created_at, updated_at) "
-          "VALUES ";
-      std::string orders =
-          "INSERT INTO orders (store_id, order_number, type, member_name, member_mobile, "
-          "total_original_price, "
-          "pay_amount, created_at) VALUES ";
-      db::Params mp, op;
-      for (std::int64_t i = from; i < std::min(rows, from + kBatch); ++i) {
+bool seed_rows(db::Database& db, bench::Owner owner, std::int64_t rows) {
+  bool ok = bench::insert_rows(
+      db,
+      "INSERT INTO members (brand_id, store_id, name, mobile, mobile_rev, created_at, updated_at) VALUES ",
+      "(?, ?, ?, ?, ?, ?, ?)", rows, [&](std::int64_t i, db::Params& p) {
         std::string mobile = mobile_of(i);
         std::int64_t at = 1'700'000'000'000LL + i * 1000;
-        members += i == from ? "(?, ?, ?, ?, ?, ?, ?)" : ", (?, ?, ?, ?, ?, ?, ?)";
-        mp.insert(mp.end(),
-                  {brand, store, name_of(i), mobile, std::string(mobile.rbegin(), mobile.rend()), at, at});
-        orders += i == from ? "(?, ?, 1, ?, ?, 1000, 1000, ?)" : ", (?, ?, 1, ?, ?, 1000, 1000, ?)";
-        op.insert(op.end(), {store, order_number_of(i), name_of(i), mobile, at});
-      }
-      if (auto ok = tx.query(members, mp); !ok) return std::unexpected(ok.error());
-      if (auto ok = tx.query(orders, op); !ok) return std::unexpected(ok.error());
-      return {};
-    });
-    if (!inserted) {
-      fmt::print(stderr, "seed: {}\n", inserted.error());
-      return false;
-    }
-  }
-  return db.execute_script("ANALYZE").has_value();
+        p.insert(p.end(), {owner.brand, owner.store, name_of(i), mobile,
+                           std::string(mobile.rbegin(), mobile.rend()), at, at});
+      });
+  ok = ok &&
+       bench::insert_rows(db,
+                          "INSERT INTO orders (store_id, order_number, type, member_name, member_mobile, "
+                          "total_original_price, pay_amount, created_at) VALUES ",
+                          "(?, ?, 1, ?, ?, 1000, 1000, ?)", rows, [&](std::int64_t i, db::Params& p) {
+                            p.insert(p.end(), {owner.store, order_number_of(i), name_of(i), mobile_of(i),
+                                               1'700'000'000'000LL + i * 1000});
+                          });
+  return ok;
 }
 
-double percentile(const std::vector<double>& sorted, double p) {
-  return sorted.empty() ? 0 : sorted[static_cast<std::size_t>(p * static_cast<double>(sorted.size() - 1))];
+bool seed(db::Database& db, bench::Owner owner, std::int64_t rows) {
+  return bench::bulk_seed(db, {"members", "orders"}, [&] { return seed_rows(db, owner, rows); });
 }
 
 struct Kind {
@@ -91,11 +82,15 @@ struct Kind {
   std::function<nlohmann::json(std::mt19937&)> body;
 };
 
-void run(const char* engine, const ServerProcess& server, const std::string& token, std::int64_t rows,
-         int per_kind) {
-  httplib::Client client("127.0.0.1", server.port());
-  client.set_keep_alive(true);
-  client.set_tcp_nodelay(true);
+// Each kind's requests go to the instances in turn, one request at a time.
+void run(const std::string& engine, const std::vector<int>& ports, const std::string& token,
+         std::int64_t rows, int per_kind) {
+  std::vector<std::unique_ptr<httplib::Client>> clients;
+  for (int port : ports) {
+    clients.push_back(std::make_unique<httplib::Client>("127.0.0.1", port));
+    clients.back()->set_keep_alive(true);
+    clients.back()->set_tcp_nodelay(true);
+  }
   const httplib::Headers auth = {{"Authorization", "Bearer " + token}};
   auto pick = [rows](std::mt19937& r) {
     return static_cast<std::int64_t>(r() % static_cast<unsigned>(rows));
@@ -115,8 +110,12 @@ void run(const char* engine, const ServerProcess& server, const std::string& tok
       {"members: first page", "/api/store/member/list", [&](std::mt19937&) { return members(""); }},
       {"members: surname", "/api/store/member/list",
        [&](std::mt19937& r) { return members(kSurnames[r() % 20]); }},
+      {"members: 2-char name", "/api/store/member/list",
+       [&](std::mt19937& r) { return members(name_of(pick(r)).substr(0, 6)); }},
       {"members: full name", "/api/store/member/list",
        [&](std::mt19937& r) { return members(name_of(pick(r))); }},
+      {"members: 2 digits", "/api/store/member/list",
+       [&](std::mt19937& r) { return members(mobile_of(pick(r)).substr(0, 2)); }},
       {"members: mobile last 4", "/api/store/member/list",
        [&](std::mt19937& r) { return members(mobile_of(pick(r)).substr(7)); }},
       {"members: mobile middle 5", "/api/store/member/list",
@@ -125,6 +124,8 @@ void run(const char* engine, const ServerProcess& server, const std::string& tok
       {"orders: first page", "/api/store/order/list", [&](std::mt19937&) { return orders("order_no", ""); }},
       {"orders: surname", "/api/store/order/list",
        [&](std::mt19937& r) { return orders("name", kSurnames[r() % 20]); }},
+      {"orders: 2-char name", "/api/store/order/list",
+       [&](std::mt19937& r) { return orders("name", name_of(pick(r)).substr(0, 6)); }},
       {"orders: broad number", "/api/store/order/list",
        [&](std::mt19937&) { return orders("order_no", "2026"); }},
       {"orders: number piece", "/api/store/order/list",
@@ -141,7 +142,8 @@ void run(const char* engine, const ServerProcess& server, const std::string& tok
     for (int i = 0; i < per_kind; ++i) {
       std::string body = kind.body(random).dump();
       auto before = Clock::now();
-      auto reply = client.Post(kind.path, auth, body, "application/json");
+      auto reply = clients[static_cast<std::size_t>(i) % clients.size()]->Post(kind.path, auth, body,
+                                                                               "application/json");
       ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - before).count());
       auto parsed = reply ? nlohmann::json::parse(reply->body, nullptr, false) : nlohmann::json();
       if (!parsed.is_object() || parsed.value("code", -1) != 0) {
@@ -152,9 +154,10 @@ void run(const char* engine, const ServerProcess& server, const std::string& tok
       more += parsed["data"].value("total_more", false) ? 1 : 0;
     }
     std::sort(ms.begin(), ms.end());
-    fmt::print("{:<11} {:<24} median {:>6.2f} ms  p99 {:>6.2f} ms  (mean total {:.0f}{}{})\n", engine,
-               kind.name, percentile(ms, 0.5), percentile(ms, 0.99), static_cast<double>(matched) / per_kind,
-               more ? "+" : "", failed ? fmt::format(", {} FAILED", failed) : "");
+    fmt::print("{:<14} {:<24} median {:>6.2f} ms  p99 {:>6.2f} ms  (mean total {:.0f}{}{})\n", engine,
+               kind.name, bench::percentile(ms, 0.5), bench::percentile(ms, 0.99),
+               static_cast<double>(matched) / per_kind, more ? "+" : "",
+               failed ? fmt::format(", {} FAILED", failed) : "");
   }
 }
 
@@ -163,38 +166,32 @@ void run(const char* engine, const ServerProcess& server, const std::string& tok
 int main(int argc, char** argv) {
   std::int64_t rows = argc > 1 ? std::stoll(argv[1]) : 1'000'000;
   int per_kind = argc > 2 ? std::stoi(argv[2]) : 300;
+  std::string cores = argc > 3 ? argv[3] : "";
+  std::vector<bench::Setup> setups = bench::setups(argc > 4 ? argv[4] : "");
   TempDir dir;
-  std::string state = (dir.path() / "cluster").string();
-  std::string start =
-      fmt::format("'{}' start '{}' '{}' >/dev/null", TOLVANE_PG_CLUSTER, state, TOLVANE_SERVER_EXE);
-  if (std::system(start.c_str()) != 0) return 1;
-  setenv("TOLVANE_TEST_POSTGRESQL_FILE", (state + "/url").c_str(), 1);
+  bench::Cluster cluster(dir.path() / "cluster");
+  if (!cluster.ok()) return 1;
   int status = 0;
-  for (const char* engine : {"SQLite", "PostgreSQL"}) {
-    bool sqlite = std::string_view(engine) == "SQLite";
-    auto path = dir.path() / (sqlite ? "sqlite.db" : "pg");
-    std::string target = sqlite ? path.string() : test_database(path);
-    ServerProcess server({.db = path, .db_target = target});
-    auto db = db::open_database(target, 1);
-    std::string token = sign_in(server, kOwnerMobile, kDemoPassword);
-    auto who = db ? (*db)->query_one(
-                        "SELECT u.store_id, s.brand_id FROM users u JOIN stores s ON s.id = u.store_id WHERE "
-                        "u.mobile = ?",
-                        {std::string(kOwnerMobile)})
-                  : std::unexpected(std::string("no db"));
-    if (!db || token.empty() || !who || !*who) {
-      status = 1;
-      continue;
-    }
+  std::set<std::string> seeded;
+  for (const bench::Setup& setup : setups) {
+    // The PostgreSQL set-ups share one database, seeded once.
+    std::string engine = setup.postgresql ? "postgresql" : "sqlite";
+    auto place = dir.path() / engine;
+    std::filesystem::create_directories(place);
+    bench::Services services(setup, place, cores);
+    std::string token = sign_in(services.first(), kOwnerMobile, kDemoPassword);
+    bench::Owner owner = services.ok() ? bench::demo_owner(services.db()) : bench::Owner{};
     auto began = Clock::now();
-    if (!seed(**db, (**who).integer("brand_id"), (**who).integer("store_id"), rows)) {
+    if (token.empty() || owner.store == 0 ||
+        (!seeded.contains(engine) && !seed(services.db(), owner, rows))) {
+      fmt::print(stderr, "{}: set-up failed\n{}\n", setup.name, services.log());
       status = 1;
       continue;
     }
-    fmt::print("{}: {} members and {} orders written in {:.1f} s\n", engine, rows, rows,
-               std::chrono::duration<double>(Clock::now() - began).count());
-    run(engine, server, token, rows, per_kind);
+    if (seeded.insert(engine).second)
+      fmt::print("{}: {} members and {} orders written in {:.1f} s\n", setup.name, rows, rows,
+                 std::chrono::duration<double>(Clock::now() - began).count());
+    run(setup.name, services.ports(), token, rows, per_kind);
   }
-  std::system(fmt::format("'{}' stop '{}'", TOLVANE_PG_CLUSTER, state).c_str());
   return status;
 }

@@ -47,6 +47,8 @@ class ServerProcess {
   ServerProcess& operator=(const ServerProcess&) = delete;
 
   int port() const { return port_; }
+  // The process id, for pinning the service to cores in a benchmark.
+  int pid() const { return pid_; }
   // Stops the process (SIGTERM) and answers its exit status.
   int stop();
   std::string log() const;
