@@ -5,6 +5,7 @@ import { perm } from '@/core/perm-directive';
 import { useUserStore } from '@/core/store/user';
 import ConfirmDialog from './components/ConfirmDialog.vue';
 import MemberBar from './components/MemberBar.vue';
+import TakeDialog from './components/TakeDialog.vue';
 import { emptyDealResult, type DealResult, type TradeMember } from './types';
 
 let wrapper: VueWrapper | null = null;
@@ -132,5 +133,37 @@ describe('member strip', () => {
     expect(w.text()).not.toContain('13800000000');
     expect(w.text()).toContain('当前余额');
     expect(w.text()).toContain('切换');
+  });
+});
+
+describe('counter dialogs', () => {
+  it('build their content on first open', async () => {
+    const w = mountWith(TakeDialog, [], {});
+    await flushPromises();
+    expect(document.body.textContent).not.toContain('暂无挂单');
+    (w.vm as unknown as { open: () => void }).open();
+    await flushPromises();
+    expect(document.querySelector('.arco-modal')?.textContent).toContain('暂无挂单');
+  });
+
+  it('keep their content once closed', async () => {
+    const w = mountWith(ConfirmDialog, [], {
+      visible: false,
+      member,
+      result: emptyDealResult(),
+      currencySymbol: '¥',
+      totalText: '¥ 0',
+      rows: [],
+      paymentTypes: TYPES,
+      payment: TYPES[0],
+    });
+    await flushPromises();
+    expect(document.querySelector('.confirm-body')).toBeNull();
+    await w.setProps({ visible: true });
+    await flushPromises();
+    expect(document.querySelector('.confirm-body')).not.toBeNull();
+    await w.setProps({ visible: false });
+    await flushPromises();
+    expect(document.querySelector('.confirm-body')).not.toBeNull();
   });
 });
