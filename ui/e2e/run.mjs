@@ -13,6 +13,7 @@ import { settingsTests } from './settings.mjs';
 import { cardTests } from './cards.mjs';
 import { counterTests } from './counter.mjs';
 import { staffTests } from './staff.mjs';
+import { stockTests } from './stock.mjs';
 import { marketingTests } from './marketing.mjs';
 import { homeTests } from './home.mjs';
 
@@ -256,5 +257,6 @@ orderTests({ service: () => service, newPage, signIn, OWNER });
 cardTests({ service: () => service, newPage, signIn, OWNER });
 counterTests({ service: () => service, newPage, signIn, OWNER, CASHIER });
 staffTests({ service: () => service, newPage, signIn, OWNER });
+stockTests({ service: () => service, newPage, signIn, OWNER });
 marketingTests({ service: () => service, newPage, signIn, OWNER });
 homeTests({ service: () => service, newPage, signIn, OWNER });
