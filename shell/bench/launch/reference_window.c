@@ -39,9 +39,6 @@ int main(int argc, char** argv) {
     fprintf(stderr, "usage: %s PAGE.html\n", argv[0]);
     return 2;
   }
-  /* The shell's web process environment, so that the floor runs scripts as
-   * the shell's pages do. */
-  g_setenv("JSC_useJIT", "false", FALSE);
   gtk_init(&argc, &argv);
   GFile* page = g_file_new_for_commandline_arg(argv[1]);
   gchar* uri = g_file_get_uri(page);

@@ -42,8 +42,6 @@ gboolean on_stop_signal(gpointer) {
   using namespace tolvane;
   using namespace tolvane::linux_host;
 
-  // Before GTK starts any thread, and before the first web process.
-  prepare_web_process_environment();
   // The shell has no command-line options; GTK's own are still honoured,
   // and whatever a driver adds (WebKitWebDriver passes --automation) is
   // ignored.

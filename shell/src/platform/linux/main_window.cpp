@@ -19,10 +19,6 @@ void on_window_destroy(GtkWidget*, gpointer) {
 
 }  // namespace
 
-void prepare_web_process_environment() {
-  g_setenv("JSC_useJIT", "false", FALSE);
-}
-
 WebKitWebView* create_web_view(WebKitWebContext* context, WebKitUserContentManager* manager, bool automated) {
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
                                             "user-content-manager", manager, "is-controlled-by-automation",

@@ -14,13 +14,6 @@ struct MainWindow {
   WebKitWebView* view;
 };
 
-// Sets, before any web process starts, how the web processes run scripts:
-// the pages are forms and lists whose scripts run for moments, so compiling
-// them to machine code costs more memory than it saves time (about 10 MB on
-// the sign-in page, 20 MB on Quick order). A value already in the
-// environment wins, so JSC_useJIT=true brings the compilers back.
-void prepare_web_process_environment();
-
 // The web view of the main window, on `context` with `manager` (which then
 // belongs to the view). Automation-driven views must say so when created.
 WebKitWebView* create_web_view(WebKitWebContext* context, WebKitUserContentManager* manager, bool automated);
