@@ -1,11 +1,16 @@
 // Card sale at the counter: each kind of card sold into the member's held
-// cards and balance, top-ups and extra uses, refunds that take back exactly
-// what the sale gave, validity days, booking keys and two counters at once.
+// cards and balance, top-ups and extra uses, the points, purchase totals and
+// staff commissions each sale books, refunds that take back exactly what the
+// sale gave, validity days, booking keys and two counters at once.
 #include <gtest/gtest.h>
 
 #include <thread>
 
 #include "card_sale_fixture.h"
+#include "core/money.h"
+#include "db/migrations.h"
+#include "db/sqlite_database.h"
+#include "modules/booking/booking_keys.h"
 
 namespace tolvane::testing {
 namespace {
@@ -142,6 +147,84 @@ TEST_F(CardSaleTest, TopUpAndExtraUses) {
   EXPECT_EQ(sell(top_up("100", "100"), cashier).code, 403);
 }
 
+TEST_F(CardSaleTest, PointsPurchasesAndCommissionsAndTheirRefund) {
+  // Card sales earn at their own rate: 2 yuan a point, not the 7 of a purchase.
+  ASSERT_EQ(save_points_rules({{"apply_card", 2}, {"consume", 7}, {"deduct_card", 7}}).code, 0);
+  std::int64_t job = server.post("/api/store/job/form", {{"name", "技师"}}, token).data.value("id", 0);
+  std::int64_t staff = server
+                           .post("/api/store/staff/form",
+                                 {{"name", "李娜"}, {"mobile", "13911112222"}, {"job_id", job}}, token)
+                           .data.value("id", 0);
+  std::int64_t count =
+      make_card({{"type", 1}, {"name", "剪发5次"}, {"products", {uses(service, 5)}}, {"price", "200"}});
+  std::int64_t stored = make_card(
+      {{"type", 3}, {"name", "储值500"}, {"charge_money", "500"}, {"gift_money", "50"}, {"price", "500"}});
+  auto rules = [&](std::int64_t kind, std::int64_t item, nlohmann::json rule) {
+    rule["job_id"] = job;
+    Envelope saved =
+        server.post("/api/store/commission/form",
+                    {{"configurable_type", kind}, {"configurable_id", item}, {"configs", {rule}}}, token);
+    ASSERT_EQ(saved.code, 0) << saved.msg;
+  };
+  rules(4, count, {{"type", 1}, {"fixed_amount", "20"}});
+  rules(4, stored, {{"type", 2}, {"rate", "3"}});
+  rules(3, 1, {{"type", 2}, {"rate", "10"}});
+  struct Case {
+    std::string name;
+    nlohmann::json sale;
+    std::int64_t points, spent, purchases, commission;  // what the sale adds
+  };
+  for (const Case& c : std::vector<Case>{
+           // The card template's rule on the price charged.
+           {"count card sold below its price", card_sale(count, "181"), 90, 18100, 1, 2000},
+           // Balance money is a purchase only when spent.
+           {"stored-value card", card_sale(stored, "500"), 250, 0, 0, 1500},
+           // Quick amounts' rule on the amount credited, as the staff dialog shows it.
+           {"top-up", top_up("300", "279"), 139, 0, 0, 3000},
+           {"extra uses", add_uses(service, 4, "150"), 75, 15000, 1, 1500},
+       }) {
+    SCOPED_TRACE(c.name);
+    nlohmann::json body = c.sale;
+    body["staffs"] = {{{"id", staff}, {"is_appoint", 0}}};
+    auto figures = [&] {
+      return std::vector<std::int64_t>{member_value("integral"), member_value("total_consume_amount"),
+                                       member_value("total_consume_times"), member_value("balance")};
+    };
+    std::vector<std::int64_t> before = figures();
+    Envelope sold = sell(body);
+    ASSERT_EQ(sold.code, 0) << sold.msg;
+    std::string order = sold.data["order_id"].dump();
+    std::vector<std::int64_t> after = figures();
+    EXPECT_EQ(after[0] - before[0], c.points);
+    EXPECT_EQ(after[1] - before[1], c.spent);
+    EXPECT_EQ(after[2] - before[2], c.purchases);
+    nlohmann::json line =
+        server.post("/api/store/order/detail", {{"id", sold.data["order_id"]}}, token).data["products"][0];
+    ASSERT_EQ(line["staffs"].size(), 1u);
+    EXPECT_EQ(line["staffs"][0]["staff_id"], staff);
+    EXPECT_EQ(line["staffs"][0]["commission"], core::format_yuan(c.commission));
+    // Each ledger moved by exactly what the order's own movements say.
+    auto order_sum = [&](const std::string& table, const std::string& column = "amount") {
+      return db.integer(
+          fmt::format("SELECT COALESCE(SUM({}), 0) FROM {} WHERE order_id = {}", column, table, order));
+    };
+    EXPECT_EQ(order_sum("member_balance_logs"), after[3] - before[3]);
+    EXPECT_EQ(order_sum("member_integral_logs"), c.points);
+    EXPECT_EQ(order_sum("member_consume_logs"), c.spent);
+    EXPECT_EQ(order_sum("staff_commissions", "commission"), c.commission);
+
+    Envelope back = refund(sold.data["order_id"]);
+    ASSERT_EQ(back.code, 0) << back.msg;
+    EXPECT_EQ(figures(), before);
+    for (const char* table : {"member_balance_logs", "member_integral_logs", "member_consume_logs"})
+      EXPECT_EQ(order_sum(table), 0) << table;
+    EXPECT_EQ(order_sum("staff_commissions", "commission"), 0);
+    EXPECT_EQ(
+        db.integer("SELECT COUNT(*) FROM staff_commissions WHERE kind = 'refund' AND order_id = " + order),
+        1);
+  }
+}
+
 TEST_F(CardSaleTest, RefundTakesBackWhatTheSaleGave) {
   std::int64_t gold = db.integer("SELECT id FROM member_grade WHERE name = '金卡会员'");
   std::int64_t count =
@@ -246,6 +329,43 @@ TEST_F(CardSaleTest, BookingKeysAndTwoCounters) {
   for (const Envelope& a : answers) EXPECT_EQ(a.code, 0) << a.msg;
   EXPECT_EQ(member_value("balance"), 3000 + 10000 + 3 * 5000);
   EXPECT_EQ(db.integer("SELECT COUNT(*) FROM orders WHERE type = 3"), 4);
+}
+
+// Keys booked before card sales shared the bookings table keep answering
+// repeats: the upgrade moves them over with their fingerprints, and leaves a
+// key another booking of the store already holds with that booking.
+TEST(CardSaleBookingUpgrade, OldKeysAnswerFromTheSharedTable) {
+  TempDir dir;
+  auto opened = db::SqliteDatabase::open((dir.path() / "old.db").string());
+  ASSERT_TRUE(opened) << opened.error();
+  db::Database& db = **opened;
+  std::vector<db::Migration> older;
+  for (const db::Migration& m : db::embedded_migrations())
+    if (m.version < 170) older.push_back(m);
+  ASSERT_TRUE(db::apply_migrations(db, older));
+  for (const char* sql : {
+           "INSERT INTO brands (id, name, created_at) VALUES (1, 'b', 0)",
+           "INSERT INTO stores (id, brand_id, name, created_at) VALUES (1, 1, 's', 0)",
+           "INSERT INTO orders (id, store_id, type, total_original_price, pay_amount, created_at) VALUES "
+           "(7, 1, 3, 100, 100, 1234)",
+           "INSERT INTO bookings (store_id, booking_key, kind, fingerprint, order_id, answer, created_at) "
+           "VALUES (1, 'held-by-a-sale-0001', 'deal', 'D', NULL, '{}', 5)",
+           "INSERT INTO card_sale_bookings (store_id, booking_key, request_hash, order_id) VALUES "
+           "(1, 'old-card-sale-0001', 'H', 7), (1, 'held-by-a-sale-0001', 'H', 7)",
+       })
+    ASSERT_TRUE(db.query(sql)) << sql;
+  ASSERT_TRUE(db::apply_migrations(db, db::embedded_migrations()));
+
+  auto moved = booking::find_booking(db, 1, "old-card-sale-0001", "H");
+  ASSERT_TRUE(moved && *moved);
+  EXPECT_EQ((*moved)->order_id, 7);
+  auto other = booking::find_booking(db, 1, "old-card-sale-0001", "another sale");
+  ASSERT_FALSE(other);
+  EXPECT_EQ(other.error().text, booking::kKeyReused);
+  auto kept = booking::find_booking(db, 1, "held-by-a-sale-0001", "D");
+  ASSERT_TRUE(kept && *kept);
+  EXPECT_FALSE((*kept)->order_id);
+  EXPECT_FALSE(db.query("SELECT 1 FROM card_sale_bookings"));
 }
 
 }  // namespace

@@ -275,18 +275,7 @@ TEST_F(DealCommit, PointsNearThe64BitEdgeNeitherWrapNorOverflow) {
   EXPECT_EQ(preview.data["max_deduct_integral"], 5000);
 
   db.exec(fmt::format("UPDATE members SET integral = 1000000000000 WHERE id = {}", member));
-  ASSERT_EQ(server
-                .post("/api/store/setting/integral/form",
-                      {{"is_enable", 1},
-                       {"apply_card", 1},
-                       {"consume", 1},
-                       {"deduct_card", 1},
-                       {"wemall", 1},
-                       {"cash_enable", 0},
-                       {"cash_rate", 100}},
-                      token)
-                .code,
-            0);
+  ASSERT_EQ(save_points_rules({{"cash_enable", 0}}).code, 0);
   body["use_integral"] = 0;
   body["submit"] = true;
   Envelope booked = deal(body);

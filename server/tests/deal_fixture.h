@@ -29,16 +29,17 @@ class DealFixture : public ::testing::Test {
     service = add_product(2, "测试剪发", 5000, "NULL", 0);
     member = add_member(brand_id, "13900000009", 3000, 500);
     coupon = give_coupon(member, 2, 1000, 0);
-    Envelope saved = server.post("/api/store/setting/integral/form",
-                                 {{"is_enable", 1},
-                                  {"apply_card", 1},
-                                  {"consume", 1},
-                                  {"deduct_card", 1},
-                                  {"wemall", 1},
-                                  {"cash_enable", 1},
-                                  {"cash_rate", 100}},
-                                 token);
+    Envelope saved = save_points_rules({});
     ASSERT_EQ(saved.code, 0) << saved.msg;
+  }
+
+  // The store's points rules: a yuan a point for every kind of payment and
+  // 100 points a yuan as cash, with `changed` over them.
+  Envelope save_points_rules(const nlohmann::json& changed) const {
+    nlohmann::json rules = {{"is_enable", 1}, {"apply_card", 1},  {"consume", 1},    {"deduct_card", 1},
+                            {"wemall", 1},    {"cash_enable", 1}, {"cash_rate", 100}};
+    rules.update(changed);
+    return server.post("/api/store/setting/integral/form", rules, token);
   }
 
   std::int64_t add_product(int type, const std::string& name, std::int64_t price,

@@ -1,11 +1,12 @@
 // Every ledger's value equals the sum of its movements and the last
-// movement's value after it, whatever booked it: a sale, its refund, the
-// product form's stock edit, a member import's top-up.
+// movement's value after it, whatever booked it: a sale, its refund, a card
+// sale and its refund, the product form's stock edit, a member import's
+// top-up.
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "deal_fixture.h"
+#include "card_sale_fixture.h"
 #include "modules/member_import/import_rows.h"
 #include "modules/member_import/xlsx.h"
 #include "upload_client.h"
@@ -36,10 +37,10 @@ constexpr Ledger kLedgers[] = {
      "member_coupon_id", "amount", "usable_after"},
 };
 
-class LedgerTest : public DealFixture {
+class LedgerTest : public CardSaleFixture {
  protected:
   void SetUp() override {
-    DealFixture::SetUp();
+    CardSaleFixture::SetUp();
     // The fixture writes its rows directly, as data from before the ledgers
     // kept movements; they get their opening rows as the migration gives them.
     for (std::int64_t product : {goods, scarce})
@@ -82,6 +83,15 @@ class LedgerTest : public DealFixture {
     EXPECT_EQ(sold.code, 0) << sold.msg;
     return sold.data.value("order_id", std::int64_t{0});
   }
+
+  // A stored-value card: paid and gifted money, points and the grade.
+  std::int64_t booked_card_sale() const {
+    std::int64_t card = make_card(
+        {{"type", 3}, {"name", "储值300"}, {"charge_money", "300"}, {"gift_money", "30"}, {"price", "300"}});
+    Envelope sold = sell(card_sale(card, "300"));
+    EXPECT_EQ(sold.code, 0) << sold.msg;
+    return sold.data.value("order_id", std::int64_t{0});
+  }
 };
 
 TEST_F(LedgerTest, EveryBookingLeavesValuesEqualToTheirMovements) {
@@ -100,6 +110,13 @@ TEST_F(LedgerTest, EveryBookingLeavesValuesEqualToTheirMovements) {
        },
        "coupon_movements", "refund"},
       {"sale", [this] { booked_sale(); }, "member_balance_logs", "consume"},
+      {"card sale", [this] { booked_card_sale(); }, "member_balance_logs", "card_gift"},
+      {"card sale refund",
+       [this] {
+         Envelope refunded = refund(booked_card_sale());
+         EXPECT_EQ(refunded.code, 0) << refunded.msg;
+       },
+       "member_integral_logs", "refund_card_sale"},
       {"manual stock edit",
        [this] {
          Envelope saved = server.post("/api/store/product/form", {{"id", goods}, {"stock", 12}}, token);

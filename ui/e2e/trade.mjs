@@ -238,7 +238,7 @@ export function tradeTests({ service, newPage, signIn, OWNER }) {
       assert.equal(await page.evaluate(() => localStorage.getItem('tolvane-trade-pending-orders')), '[]');
     });
 
-    test('a commit answer overtaken by a newer preview does not reset the sale', async () => {
+    test('a commit answer overtaken by a newer preview does not reset the sale, and OK after it books no second order', async () => {
       const db = service().db;
       sql(db, `UPDATE members SET integral = 1000 WHERE mobile = '${MEMBER.mobile}'`);
       await pickMember();
@@ -276,8 +276,25 @@ export function tradeTests({ service, newPage, signIn, OWNER }) {
       assert.ok(await confirm.isVisible(), 'the dialog stays open');
       assert.equal(await cartRows(page).count(), 2, 'the cart is untouched');
       assert.equal(await page.locator('.arco-message').filter({ hasText: '订单提交成功' }).count(), 0);
-      await confirm.getByRole('button', { name: '取消' }).click();
+
+      // OK again sends the same checkout's key: the cart changed since (points
+      // on), so the service refuses it instead of booking a second order.
+      const booked = Number(sql(db, 'SELECT count(*) FROM orders'));
+      assert.equal(booked, ordersBefore + 1);
+      const key = deals.findLast((d) => d.submit).booking_key;
+      await confirm.getByRole('button', { name: '确定' }).click();
+      await toast(page, '该笔结算已提交过，内容与首次提交不同，请重新结算').waitFor();
+      assert.equal(Number(sql(db, 'SELECT count(*) FROM orders')), booked, 'nothing booked twice');
+      // With the cart as it was booked, OK answers the order booked first.
+      const previews = deals.length;
+      await points.locator('.arco-switch').click();
+      await until('the preview without points', () => deals.length > previews && deals.at(-1).use_integral === 0);
+      await settled();
+      await confirm.getByRole('button', { name: '确定' }).click();
+      await toast(page, '订单提交成功').waitFor();
       await confirm.waitFor({ state: 'hidden' });
+      assert.equal(deals.findLast((d) => d.submit).booking_key, key);
+      assert.equal(Number(sql(db, 'SELECT count(*) FROM orders')), booked, 'exactly one order');
     });
 
     test('remark and photos travel with the sale; without a camera the dialog says so', async () => {

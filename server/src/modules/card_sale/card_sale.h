@@ -16,6 +16,7 @@
 #include "modules/card/card_template.h"
 #include "modules/card_ledger/held_cards.h"
 #include "modules/card_sale/card_sale_request.h"
+#include "modules/order/order_store.h"
 
 namespace tolvane::card_sale {
 
@@ -27,6 +28,25 @@ struct Customer {
   std::int64_t balance = 0;
   std::optional<std::int64_t> grade_id;
 };
+
+// The points movements of what a card sale's payment earned, and of their
+// taking back by its refund.
+inline constexpr const char* kEarnedPoints = "card_sale";
+inline constexpr const char* kRefundEarnedPoints = "refund_card_sale";
+
+inline int order_type(Mode mode) {
+  return mode == Mode::kCard    ? order::kTypeCardSale
+         : mode == Mode::kTopUp ? order::kTypeTopUp
+                                : order::kTypeAddUses;
+}
+
+// Uses bought (a count, shared-count or time card, extra uses) are a
+// purchase in the member's totals; money put on the balance (a stored-value
+// card, a top-up) is not, since it counts as a purchase when it is spent.
+inline bool is_purchase(int order_type, int card_type) {
+  return order_type == order::kTypeAddUses ||
+         (order_type == order::kTypeCardSale && card_type != card::kStoredValue);
+}
 
 struct PricedSale {
   Customer customer;

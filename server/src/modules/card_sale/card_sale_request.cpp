@@ -3,6 +3,7 @@
 #include "core/amount_bounds.h"
 #include "http/fields.h"
 #include "http/money_field.h"
+#include "modules/booking/booking_keys.h"
 
 namespace tolvane::card_sale {
 
@@ -34,14 +35,6 @@ std::expected<void, http::ApiError> read_uses(const nlohmann::json& form, CardSa
     r.uses.push_back(uses);
   }
   return {};
-}
-
-bool is_booking_key(const std::string& key) {
-  if (key.size() < 16 || key.size() > 64) return false;
-  for (char c : key)
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-'))
-      return false;
-  return true;
 }
 
 }  // namespace
@@ -102,11 +95,17 @@ std::expected<CardSaleRequest, http::ApiError> read_card_sale_request(const nloh
     fingerprint["received"] = r.received;
     for (const AddedUses& u : r.uses) fingerprint["uses"].push_back({u.product_id, u.number});
   }
-  std::string key = body.value("booking_key", nlohmann::json("")).is_string()
-                        ? body.value("booking_key", std::string())
-                        : std::string("!");
-  if (!key.empty() && !is_booking_key(key)) return http::bad_request("单据标识格式不正确");
-  r.booking_key = key;
+  auto staffs = commission::read_staff_credits(body.value("staffs", nlohmann::json::array()));
+  if (!staffs) return std::unexpected(staffs.error());
+  r.staffs = std::move(*staffs);
+  // Added only when credited, so a sale booked before staff were credited
+  // keeps the fingerprint it was stored under.
+  for (const commission::StaffCredit& s : r.staffs)
+    fingerprint["staffs"].push_back({s.staff_id, s.designated, s.manual, s.manual ? s.manual_commission : 0});
+  auto key = booking::read_booking_key(body);
+  if (!key) return http::bad_request(key.error().text);
+  // An empty key is how older pages sent none.
+  r.booking_key = key->value_or("");
   r.fingerprint = fingerprint.dump();
   return r;
 }

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "http/api_result.h"
+#include "modules/commission/staff_credits.h"
 #include "modules/deal/deal_request.h"
 
 namespace tolvane::card_sale {
@@ -29,7 +30,9 @@ struct CardSaleRequest {
   std::int64_t top_up_amount = 0;     // mode 2: credited
   std::int64_t received = 0;          // modes 2 and 3: amount received
   std::vector<AddedUses> uses;        // mode 3
-  std::string booking_key;            // empty: an older page without one
+  // The staff credited with the sale's one line, as the counter sends them.
+  std::vector<commission::StaffCredit> staffs;
+  std::string booking_key;  // empty: an older page without one
   // The request's content that a repeated booking key must match.
   std::string fingerprint;
 };

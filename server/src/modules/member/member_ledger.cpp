@@ -8,8 +8,14 @@ namespace tolvane::member {
 
 namespace {
 
-bool counts_as_recharge(const core::Movement& m) {
-  return m.amount > 0 && (m.kind == "recharge" || m.kind == "manual_add");
+// What a movement adds to the total recharged: money paid in (a top-up, a
+// stored-value card's paid part, a manual add), and the paid part of a
+// refunded card sale or top-up taken back. Gifts never count.
+std::int64_t recharged_by(const core::Movement& m) {
+  if (m.amount > 0 && (m.kind == "recharge" || m.kind == "manual_add" || m.kind == "card_charge"))
+    return m.amount;
+  if (m.amount < 0 && m.kind == kRefundRecharge) return m.amount;
+  return 0;
 }
 
 // One conditional update: a take only applies while the value covers it, so
@@ -26,12 +32,15 @@ core::Result<std::optional<std::int64_t>> apply(db::Database& tx, const char* sq
 
 core::Result<std::int64_t> move_balance(db::Database& tx, std::int64_t member_id, const core::Movement& m,
                                         const core::MovementSource& from) {
-  std::int64_t recharge = counts_as_recharge(m) ? m.amount : 0;
+  std::int64_t recharge = recharged_by(m);
+  // The total recharged never goes below 0, even when a refund takes back
+  // money that was on the balance before the total was kept.
   auto after =
       apply(tx,
-            "UPDATE members SET balance = balance + ?, total_recharge_amount = total_recharge_amount "
-            "+ ?, updated_at = ? WHERE id = ? AND balance + ? >= 0 RETURNING balance",
-            {m.amount, recharge, from.at_ms, member_id, m.amount}, "balance");
+            "UPDATE members SET balance = balance + ?, total_recharge_amount = CASE WHEN "
+            "total_recharge_amount + ? < 0 THEN 0 ELSE total_recharge_amount + ? END, updated_at = ? "
+            "WHERE id = ? AND balance + ? >= 0 RETURNING balance",
+            {m.amount, recharge, recharge, from.at_ms, member_id, m.amount}, "balance");
   if (!after) return std::unexpected(after.error());
   if (!*after) return core::refuse(kBalanceShort);
   auto logged = tx.query(

@@ -13,9 +13,14 @@ namespace tolvane::member {
 inline constexpr const char* kBalanceShort = "会员余额不足";
 inline constexpr const char* kPointsShort = "会员积分不足";
 
+// The kind of the balance movement that takes back money paid in (a
+// refunded top-up or stored-value card); it leaves the total recharged too.
+inline constexpr const char* kRefundRecharge = "refund_recharge";
+
 // Moves the balance by `m.amount` and answers the balance after. A take the
-// balance does not cover is refused with kBalanceShort. A positive top-up
-// ('recharge', 'manual_add') also counts into the total recharged.
+// balance does not cover is refused with kBalanceShort. Money paid in
+// ('recharge', 'card_charge', 'manual_add') also counts into the total
+// recharged, and kRefundRecharge takes it out again.
 core::Result<std::int64_t> move_balance(db::Database& tx, std::int64_t member_id, const core::Movement& m,
                                         const core::MovementSource& from);
 

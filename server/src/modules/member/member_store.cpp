@@ -59,45 +59,6 @@ std::expected<void, std::string> update_member(db::Database& tx, std::int64_t id
   return {};
 }
 
-std::expected<void, std::string> add_balance(db::Database& tx, std::int64_t member_id, std::int64_t store_id,
-                                             std::optional<std::int64_t> user_id, std::int64_t fen,
-                                             const std::string& kind, const std::string& remark,
-                                             bool counts_as_recharge) {
-  auto updated = tx.query(
-      "UPDATE members SET balance = balance + ?, total_recharge_amount = total_recharge_amount + ?, "
-      "updated_at = ? WHERE id = ? RETURNING balance",
-      {fen, fen > 0 && counts_as_recharge ? fen : 0, core::now_ms(), member_id});
-  if (!updated) return std::unexpected(updated.error());
-  if (updated->empty()) return std::unexpected(std::string("member vanished"));
-  auto logged = tx.query(
-      "INSERT INTO member_balance_logs (member_id, store_id, user_id, kind, amount, balance_after, remark, "
-      "created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-      {member_id, store_id, user_id ? db::Value{*user_id} : db::Value{}, kind, fen,
-       updated->front().integer("balance"), remark, core::now_ms()});
-  if (!logged) return std::unexpected(logged.error());
-  return {};
-}
-
-std::expected<bool, std::string> take_back_balance(db::Database& tx, std::int64_t member_id,
-                                                   std::int64_t store_id, std::int64_t user_id,
-                                                   std::int64_t fen, std::int64_t recharge_fen,
-                                                   const std::string& kind, const std::string& remark) {
-  auto updated = tx.query(
-      "UPDATE members SET balance = balance - ?, total_recharge_amount = CASE WHEN total_recharge_amount < ? "
-      "THEN 0 ELSE total_recharge_amount - ? END, updated_at = ? WHERE id = ? AND balance >= ? RETURNING "
-      "balance",
-      {fen, recharge_fen, recharge_fen, core::now_ms(), member_id, fen});
-  if (!updated) return std::unexpected(updated.error());
-  if (updated->empty()) return false;
-  auto logged = tx.query(
-      "INSERT INTO member_balance_logs (member_id, store_id, user_id, kind, amount, balance_after, remark, "
-      "created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-      {member_id, store_id, user_id, kind, -fen, updated->front().integer("balance"), remark,
-       core::now_ms()});
-  if (!logged) return std::unexpected(logged.error());
-  return true;
-}
-
 std::expected<void, std::string> set_grade(db::Database& tx, std::int64_t member_id,
                                            std::optional<std::int64_t> grade_id) {
   auto r = tx.query("UPDATE members SET grade_id = ?, updated_at = ? WHERE id = ?",

@@ -37,22 +37,6 @@ std::expected<std::int64_t, std::string> insert_member(db::Database& tx, std::in
                                                        std::int64_t created_at);
 std::expected<void, std::string> update_member(db::Database& tx, std::int64_t id, const MemberFields& fields);
 
-// Adds `fen` to the balance and writes the movement, inside the caller's
-// transaction. Money given away (a card's gift) is not paid in, so it does
-// not count toward the member's recharge total.
-std::expected<void, std::string> add_balance(db::Database& tx, std::int64_t member_id, std::int64_t store_id,
-                                             std::optional<std::int64_t> user_id, std::int64_t fen,
-                                             const std::string& kind, const std::string& remark,
-                                             bool counts_as_recharge = true);
-
-// Takes `fen` back from the balance only while the balance still holds it
-// (false, nothing written, when it does not); `recharge_fen` of it leaves
-// the recharge total too.
-std::expected<bool, std::string> take_back_balance(db::Database& tx, std::int64_t member_id,
-                                                   std::int64_t store_id, std::int64_t user_id,
-                                                   std::int64_t fen, std::int64_t recharge_fen,
-                                                   const std::string& kind, const std::string& remark);
-
 // The member's grade, changed by a card that brings one.
 std::expected<void, std::string> set_grade(db::Database& tx, std::int64_t member_id,
                                            std::optional<std::int64_t> grade_id);

@@ -92,6 +92,8 @@ std::expected<nlohmann::json, std::string> order_record(db::Database& db, std::i
                         {"staffs", line_staffs(l.integer("id"))}});
   auto card_lines = db.query("SELECT * FROM order_card_lines WHERE order_id = ? ORDER BY id", {id});
   if (!card_lines) return std::unexpected(card_lines.error());
+  // A card-sale order holds only its card line, so its staff are found by
+  // the card line's id as a sale's are by the product line's.
   for (const db::Row& l : *card_lines)
     products.push_back({{"id", l.integer("id")},
                         {"type", 3},
@@ -102,7 +104,7 @@ std::expected<nlohmann::json, std::string> order_record(db::Database& db, std::i
                         {"original_price", core::format_yuan(l.integer("original_price"))},
                         {"number", l.integer("number")},
                         {"total_price", core::format_yuan(l.integer("total_price"))},
-                        {"staffs", nlohmann::json::array()}});
+                        {"staffs", line_staffs(l.integer("id"))}});
   if (o.integer("type") == kTypeQuickAmount)
     products.push_back({{"id", 0},
                         {"type", 0},

@@ -50,12 +50,22 @@ std::expected<void, std::string> save_points_settings(db::Database& db, std::int
   });
 }
 
+namespace {
+
+// Whole points for `fen` at `yuan_per_point`; a rate of 0 earns nothing.
+std::int64_t at_rate(std::int64_t fen, std::int64_t yuan_per_point) {
+  return yuan_per_point > 0 && fen > 0 ? fen / (yuan_per_point * 100) : 0;
+}
+
+}  // namespace
+
 std::int64_t points_earned(const PointsSettings& s, std::int64_t paid_fen, std::int64_t balance_fen) {
   if (!s.is_enable) return 0;
-  std::int64_t earned = 0;
-  if (s.consume > 0 && paid_fen > 0) earned += paid_fen / (s.consume * 100);
-  if (s.deduct_card > 0 && balance_fen > 0) earned += balance_fen / (s.deduct_card * 100);
-  return earned;
+  return at_rate(paid_fen, s.consume) + at_rate(balance_fen, s.deduct_card);
+}
+
+std::int64_t card_points_earned(const PointsSettings& s, std::int64_t paid_fen) {
+  return s.is_enable ? at_rate(paid_fen, s.apply_card) : 0;
 }
 
 }  // namespace tolvane::points

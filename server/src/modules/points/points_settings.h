@@ -44,4 +44,8 @@ std::expected<void, std::string> save_points_settings(db::Database& db, std::int
 // a rate of 0 earns nothing).
 std::int64_t points_earned(const PointsSettings& settings, std::int64_t paid_fen, std::int64_t balance_fen);
 
+// Points earned by paying for a card, a top-up or extra uses, at the
+// `apply_card` rate (whole yuan per point; 0 earns nothing).
+std::int64_t card_points_earned(const PointsSettings& settings, std::int64_t paid_fen);
+
 }  // namespace tolvane::points
