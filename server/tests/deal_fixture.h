@@ -29,7 +29,7 @@ class DealFixture : public ::testing::Test {
     service = add_product(2, "测试剪发", 5000, "NULL", 0);
     member = add_member(brand_id, "13900000009", 3000, 500);
     coupon = give_coupon(member, 2, 1000, 0);
-    Envelope saved = save_points_rules({});
+    Envelope saved = save_points_rules(nlohmann::json::object());
     ASSERT_EQ(saved.code, 0) << saved.msg;
   }
 
