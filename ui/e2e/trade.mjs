@@ -299,8 +299,7 @@ export function tradeTests({ service, newPage, signIn, OWNER }) {
 
     test('remark and photos travel with the sale; without a camera the dialog says so', async () => {
       const db = service().db;
-      // The case before leaves a checkout the service has booked under its
-      // key; a changed body under that key is refused, so start a new sale.
+      // A new sale on a fresh page, whatever the case before left.
       await page.reload();
       await page.getByText('请从右侧选择产品/服务加入订单').waitFor();
       await searchProducts('柜台测试');
