@@ -141,6 +141,30 @@ TEST_F(MemberTest, SearchFindsByNameMobileAndCardNumberAndPages) {
   EXPECT_EQ(list({{"created_at", {"yesterday", "today"}}}).code, 400);
 }
 
+TEST_F(MemberTest, ShortSearchCountsAMemberOnceAndPagesCommonMatchesNewestFirst) {
+  // Name, card number and mobile all start with "19": one member, not three.
+  ASSERT_EQ(save({{"name", "19号客人"}, {"mobile", "19912340000"}, {"number", "19A"}}).code, 0);
+  Envelope once = list({{"words", "19"}});
+  ASSERT_EQ(once.code, 0) << once.msg;
+  EXPECT_EQ(once.data["total"], 1);
+  EXPECT_EQ(once.data["total_more"], false);
+
+  // More matches than are counted: the page is still the newest ones.
+  db.exec(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10005) "
+      "INSERT INTO members (brand_id, store_id, name, mobile, mobile_rev, number, created_at, updated_at) "
+      "SELECT s.brand_id, s.id, '卢' || CAST(n.i AS TEXT), '', '', '', n.i, n.i FROM n "
+      "JOIN stores s ON s.id = (SELECT store_id FROM users WHERE mobile = ?)",
+      {kOwnerMobile});
+  Envelope common = list({{"page", 2}, {"pageSize", 3}, {"words", "卢"}});
+  ASSERT_EQ(common.code, 0) << common.msg;
+  EXPECT_EQ(common.data["total"], 10000);
+  EXPECT_EQ(common.data["total_more"], true);
+  ASSERT_EQ(common.data["list"].size(), 3u);
+  EXPECT_EQ(common.data["list"][0]["name"], "卢10002");
+  EXPECT_EQ(common.data["list"][2]["name"], "卢10000");
+}
+
 TEST_F(MemberTest, TrashKeepsDeletedMembersAndRestoreChecksTheMobile) {
   ASSERT_EQ(save({{"name", "旧客"}, {"mobile", "13922220000"}}).code, 0);
   std::int64_t id = id_of("13922220000");
