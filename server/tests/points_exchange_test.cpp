@@ -45,6 +45,13 @@ TEST_F(PointsExchangeTest, BooksPointsAndStockOncePerKeyAndARefundGivesThemBack)
                                    "'point_exchange' AND order_id = {}",
                                    goods, order_id)),
             -2);
+  // ... on an outbound voucher of its own method, which the stock screens list.
+  EXPECT_EQ(
+      db.integer(fmt::format("SELECT COUNT(*) FROM stock_movements m JOIN stock_vouchers v ON v.id = "
+                             "m.voucher_id WHERE m.order_id = {} AND v.direction = 'out' AND v.sub_type = "
+                             "'point_exchange'",
+                             order_id)),
+      1);
 
   // A repeat under the key answers the first booking and books nothing.
   Envelope again = exchange(member, goods, 2, key);
