@@ -238,7 +238,7 @@ export function tradeTests({ service, newPage, signIn, OWNER }) {
       assert.equal(await page.evaluate(() => localStorage.getItem('tolvane-trade-pending-orders')), '[]');
     });
 
-    test('a commit answer overtaken by a newer preview does not reset the sale, and OK after it books no second order', async () => {
+    test('a commit answer overtaken by a newer preview is still the outcome: one order, the screen resets', async () => {
       const db = service().db;
       sql(db, `UPDATE members SET integral = 1000 WHERE mobile = '${MEMBER.mobile}'`);
       await pickMember();
@@ -266,35 +266,14 @@ export function tradeTests({ service, newPage, signIn, OWNER }) {
       const sent = deals.length;
       await points.locator('.arco-switch').click();
       await until('the newer preview answered', async () => deals.length > sent && (await confirm.locator('.confirm-row').filter({ hasText: '积分抵扣：' }).count()) > 0);
-      const delivered = page.waitForEvent('requestfinished', (r) => r.url().endsWith('/api/store/deal/normal') && JSON.parse(r.postData() || '{}').submit === true);
       release();
-      await delivered;
-      await page.unroute('**/api/store/deal/normal');
-      assert.ok(Number(sql(db, 'SELECT count(*) FROM orders')) > ordersBefore, 'the service booked the commit');
-      // Two frames let the page handle the answer it was given.
-      await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
-      assert.ok(await confirm.isVisible(), 'the dialog stays open');
-      assert.equal(await cartRows(page).count(), 2, 'the cart is untouched');
-      assert.equal(await page.locator('.arco-message').filter({ hasText: '订单提交成功' }).count(), 0);
-
-      // OK again sends the same checkout's key: the cart changed since (points
-      // on), so the service refuses it instead of booking a second order.
-      const booked = Number(sql(db, 'SELECT count(*) FROM orders'));
-      assert.equal(booked, ordersBefore + 1);
-      const key = deals.findLast((d) => d.submit).booking_key;
-      await confirm.getByRole('button', { name: '确定' }).click();
-      await toast(page, '该笔结算已提交过，内容与首次提交不同，请重新结算').waitFor();
-      assert.equal(Number(sql(db, 'SELECT count(*) FROM orders')), booked, 'nothing booked twice');
-      // With the cart as it was booked, OK answers the order booked first.
-      const previews = deals.length;
-      await points.locator('.arco-switch').click();
-      await until('the preview without points', () => deals.length > previews && deals.at(-1).use_integral === 0);
-      await settled();
-      await confirm.getByRole('button', { name: '确定' }).click();
+      // The booked sale is the outcome, whatever was priced after it.
       await toast(page, '订单提交成功').waitFor();
       await confirm.waitFor({ state: 'hidden' });
-      assert.equal(deals.findLast((d) => d.submit).booking_key, key);
-      assert.equal(Number(sql(db, 'SELECT count(*) FROM orders')), booked, 'exactly one order');
+      await page.unroute('**/api/store/deal/normal');
+      assert.equal(await cartRows(page).count(), 0, 'the screen starts a new sale');
+      assert.equal(Number(sql(db, 'SELECT count(*) FROM orders')), ordersBefore + 1, 'exactly one order');
+      assert.equal(await dueOnFooter(page), '¥ 0.00');
     });
 
     test('remark and photos travel with the sale; without a camera the dialog says so', async () => {

@@ -50,7 +50,7 @@ describe('sequencing of deal answers', () => {
     expect(s.result.value.pay_amount).toBe('20.00');
   });
 
-  test('a commit overtaken by a newer preview is dropped; OK again sends the same booking key', async () => {
+  test('a commit overtaken by a newer preview is still the outcome, and the preview after it is dropped', async () => {
     const { waiting } = deferredDeals();
     s = makeSession();
     const commit = s.commit();
@@ -58,16 +58,22 @@ describe('sequencing of deal answers', () => {
     await vi.waitFor(() => expect(waiting).toHaveLength(2));
     expect((waiting[0].req.body as DealRequest).submit).toBe(true);
     waiting[0].release({ pay_amount: '0.00', order_id: 7 });
-    expect(await commit).toBeNull();
-    expect(s.result.value.order_id).toBeUndefined();
+    expect((await commit)?.order_id).toBe(7);
     waiting[1].release({ pay_amount: '5.00' });
     await preview;
-    expect(s.result.value.pay_amount).toBe('5.00');
-    const again = s.commit();
-    await vi.waitFor(() => expect(waiting).toHaveLength(3));
-    expect((waiting[2].req.body as DealRequest).booking_key).toBe((waiting[0].req.body as DealRequest).booking_key);
-    waiting[2].release({ pay_amount: '0.00', order_id: 7 });
-    expect((await again)?.order_id).toBe(7);
+    expect(s.result.value.pay_amount).toBe('0.00');
+  });
+
+  test('a preview answer arriving after the screen was reset is dropped', async () => {
+    const { waiting } = deferredDeals();
+    s = makeSession();
+    const preview = s.preview();
+    await vi.waitFor(() => expect(waiting).toHaveLength(1));
+    s.reset();
+    waiting[0].release({ pay_amount: '5.00', member: { id: 3, name: '李四', balance: '1.00' } });
+    await preview;
+    expect(s.result.value.pay_amount).toBe(0);
+    expect(s.member.value.id).toBeUndefined();
   });
 
   test('a current commit answer is applied and returned', async () => {

@@ -132,15 +132,26 @@ export function useSettlement(options: SettlementOptions) {
   }
 
   // Sends the whole current request; resolves to the answer when it is still
-  // current, else (or on failure) to null.
+  // current, else (or on failure) to null. A commit's answer is the one
+  // exception: the sale is booked, so it is the outcome even when a newer
+  // preview went out meanwhile. Dropping it left the cashier with a booked
+  // sale the screen did not know of: the next OK carried the same booking key
+  // with the changed cart and was refused, and ringing the sale up again
+  // booked it twice.
   async function deal(submit: boolean): Promise<DealResult | null> {
     const ticket = seq.next();
     try {
       const res = await options.send(body(submit));
+      if (submit) {
+        // Whatever previews are still on their way priced the booked sale.
+        seq.next();
+        apply(res.data);
+        // The commit answer's own fields (the order) are kept for the print.
+        return { ...result.value, ...(res.data ?? {}) };
+      }
       if (!seq.isCurrent(ticket)) return null;
       apply(res.data);
-      // The commit answer's own fields (the order) are kept for the print.
-      return submit ? { ...result.value, ...(res.data ?? {}) } : result.value;
+      return result.value;
     } catch {
       // The client has shown the failure; the last applied result stays.
       return null;
@@ -236,6 +247,8 @@ export function useSettlement(options: SettlementOptions) {
 
   function reset() {
     timer.cancel();
+    // An answer still on its way belongs to the sale that is gone.
+    seq.next();
     waitingDebounce.value = false;
     pendingDiscount = undefined;
     member.value = walkInMember(options.initialName ?? '');
