@@ -8,6 +8,7 @@
 #include "modules/member/member_store.h"
 #include "modules/member_profile/member_notes.h"
 #include "modules/member_profile/profile_member.h"
+#include "modules/member_profile/profile_points.h"
 #include "modules/module.h"
 #include "modules/upload/stored_upload.h"
 
@@ -70,6 +71,12 @@ void register_member_profile(http::Router& router, Services& services) {
   route("/api/store/member/note/list", member_profile::note_list);
   route("/api/store/member/note/form", member_profile::note_form);
   route("/api/store/member/note/destroy", member_profile::note_destroy);
+  route("/api/store/member/integral-record", member_profile::points_records);
+  // Adding and deducting each have their key; the handler checks the one asked for.
+  router.post("/api/store/member/adjust-integral", http::Access::kSignedIn,
+              [&services](http::RequestContext& ctx) { return member_profile::adjust_points(services, ctx); });
+  router.post("/api/store/member/revoke-integral", http::Permission{"member:integral-revoke"},
+              [&services](http::RequestContext& ctx) { return member_profile::revoke_points(services, ctx); });
 }
 
 }  // namespace tolvane::modules
