@@ -20,15 +20,14 @@ class CardRedeemTest : public CardSaleFixture {
                        const std::string& key = {}) const {
     nlohmann::json products = nlohmann::json::array();
     for (const auto& [product, number] : lines.items())
-      products.push_back({{"id", std::stoll(product)}, {"price", "50.00"}, {"number", number}, {"staffs", nlohmann::json::array()}});
-    nlohmann::json body = {{"member", customer()},
-                           {"payment", {{"id", 1}, {"name", "现金"}}},
-                           {"products", products},
-                           {"card_id", card},
-                           {"pay_amount", 0},
-                           {"submit", submit},
-                           {"change_give", 0},
-                           {"images", nlohmann::json::array()},
+      products.push_back({{"id", std::stoll(product)},
+                          {"price", "50.00"},
+                          {"number", number},
+                          {"staffs", nlohmann::json::array()}});
+    nlohmann::json body = {{"member", customer()}, {"payment", {{"id", 1}, {"name", "现金"}}},
+                           {"products", products}, {"card_id", card},
+                           {"pay_amount", 0},      {"submit", submit},
+                           {"change_give", 0},     {"images", nlohmann::json::array()},
                            {"remark", ""}};
     if (!key.empty()) body["booking_key"] = key;
     return body;
@@ -56,8 +55,16 @@ TEST_F(CardRedeemTest, UsesLeftAfterEachKind) {
   };
   auto first_item = [](const nlohmann::json& c) { return c["products"][0]["current_number"]; };
   for (const Case& c : std::vector<Case>{
-           {"count card", {{"type", 1}, {"products", {uses(service, 10)}}, {"price", "400"}}, 2, first_item, 8},
-           {"count card, last uses", {{"type", 1}, {"products", {uses(service, 3)}}, {"price", "90"}}, 3, first_item, 0},
+           {"count card",
+            {{"type", 1}, {"products", {uses(service, 10)}}, {"price", "400"}},
+            2,
+            first_item,
+            8},
+           {"count card, last uses",
+            {{"type", 1}, {"products", {uses(service, 3)}}, {"price", "90"}},
+            3,
+            first_item,
+            0},
            {"shared count, 2 per use",
             {{"type", 2}, {"products", {uses(service, 2)}}, {"products_count", 10}, {"price", "300"}},
             3,
@@ -89,8 +96,10 @@ TEST_F(CardRedeemTest, UsesLeftAfterEachKind) {
 
 TEST_F(CardRedeemTest, RefusalsBookNothing) {
   std::int64_t count = hold({{"type", 1}, {"products", {uses(service, 2)}}, {"price", "90"}});
-  std::int64_t shared = hold({{"type", 2}, {"products", {uses(service, 3)}}, {"products_count", 5}, {"price", "90"}});
-  std::int64_t day = hold({{"type", 4}, {"products", {uses(service, 0, 2)}}, {"price", "10"}, {"valid_days", 1}});
+  std::int64_t shared =
+      hold({{"type", 2}, {"products", {uses(service, 3)}}, {"products_count", 5}, {"price", "90"}});
+  std::int64_t day =
+      hold({{"type", 4}, {"products", {uses(service, 0, 2)}}, {"price", "10"}, {"valid_days", 1}});
   std::int64_t other = add_member(brand_id, "13900000088", 0, 0);
   db.exec("UPDATE held_cards SET valid_from = ?, valid_until = ? WHERE id = " + std::to_string(day),
           {today(-10), today(-1)});
@@ -128,7 +137,8 @@ TEST_F(CardRedeemTest, RefusalsBookNothing) {
 }
 
 TEST_F(CardRedeemTest, OneBookingPerKeyAndRefundGivesUsesBackOnce) {
-  std::int64_t card = hold({{"type", 2}, {"products", {uses(service, 2)}}, {"products_count", 10}, {"price", "300"}});
+  std::int64_t card =
+      hold({{"type", 2}, {"products", {uses(service, 2)}}, {"products_count", 10}, {"price", "300"}});
   Envelope first = redeem(visit(card, {{std::to_string(service), 2}}, true, key(1)));
   ASSERT_EQ(first.code, 0) << first.msg;
   Envelope again = redeem(visit(card, {{std::to_string(service), 2}}, true, key(1)));
@@ -177,7 +187,7 @@ TEST_F(CardRedeemTest, CounterListOffersUsableCardsWithPrices) {
   EXPECT_EQ(list[0]["id"], live);
   EXPECT_EQ(list[0]["products"][0]["product"]["price"], "50.00");
   EXPECT_EQ(list[0]["products"][0]["cost_price"], "25.00");  // 100 over 4 uses
-  EXPECT_EQ(held_cards().size(), 2u);  // the profile still lists the used-up card
+  EXPECT_EQ(held_cards().size(), 2u);                        // the profile still lists the used-up card
 }
 
 }  // namespace

@@ -15,8 +15,8 @@ class MemberPointsTest : public CardSaleFixture {
   }
   nlohmann::json records(const nlohmann::json& date = nlohmann::json::array()) const {
     return server
-        .post("/api/store/member/integral-record", {{"member_id", member}, {"page", 1}, {"pageSize", 10}, {"date", date}},
-              token)
+        .post("/api/store/member/integral-record",
+              {{"member_id", member}, {"page", 1}, {"pageSize", 10}, {"date", date}}, token)
         .data;
   }
   Envelope revoke(std::int64_t record) const {
@@ -98,8 +98,10 @@ TEST_F(MemberPointsTest, RecordsOfADateRange) {
   nlohmann::json recent = records({today(-1), today()});
   ASSERT_EQ(recent["total"], 1);
   EXPECT_EQ(recent["earned_total"], 7);
-  EXPECT_EQ(server.post("/api/store/member/integral-record", {{"member_id", member}, {"date", {"x", "y"}}}, token).code,
-            400);
+  EXPECT_EQ(
+      server.post("/api/store/member/integral-record", {{"member_id", member}, {"date", {"x", "y"}}}, token)
+          .code,
+      400);
 }
 
 }  // namespace

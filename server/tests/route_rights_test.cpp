@@ -56,6 +56,8 @@ const std::vector<RouteRight>& route_rights() {
       {"POST", "/api/store/deal/applyCard", kSignedIn},
       // The member profile's points exchange opens from the member list.
       {"POST", "/api/store/deal/exchangeIntegral", "member:list"},
+      // Redemption books only with trade:usecard, checked inside.
+      {"POST", "/api/store/deal/useCard", kSignedIn},
       {"POST", "/api/store/marketing/coupon/delete", "marketing:coupon"},
       {"POST", "/api/store/marketing/coupon/list", "marketing:coupon"},
       {"POST", "/api/store/marketing/coupon/members", "marketing:coupon"},
@@ -87,6 +89,10 @@ const std::vector<RouteRight>& route_rights() {
       {"POST", "/api/store/member/note/list", "member:list"},
       {"POST", "/api/store/member/note/form", "member:list"},
       {"POST", "/api/store/member/note/destroy", "member:list"},
+      {"POST", "/api/store/member/integral-record", "member:list"},
+      // Adding and deducting each have their key, checked inside.
+      {"POST", "/api/store/member/adjust-integral", kSignedIn},
+      {"POST", "/api/store/member/revoke-integral", "member:integral-revoke"},
       {"POST", "/api/store/order/destroy", kSignedIn},
       {"POST", "/api/store/order/detail", kSignedIn},
       {"POST", "/api/store/order/list", kSignedIn},

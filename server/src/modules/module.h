@@ -35,6 +35,7 @@ void register_printer(http::Router& router, Services& services);
 void register_order(http::Router& router, Services& services);
 void register_card(http::Router& router, Services& services);
 void register_card_sale(http::Router& router, Services& services);
+void register_card_redeem(http::Router& router, Services& services);
 void register_coupon(http::Router& router, Services& services);
 void register_staff(http::Router& router, Services& services);
 void register_commission(http::Router& router, Services& services);

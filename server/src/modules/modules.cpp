@@ -20,6 +20,7 @@ void register_all_modules(http::Router& router, Services& services) {
   register_card(router, services);
   register_card_sale(router, services);
   register_stock(router, services);
+  register_card_redeem(router, services);
   register_coupon(router, services);
   register_staff(router, services);
   register_commission(router, services);

@@ -29,8 +29,9 @@ core::Result<std::vector<std::pair<const CardService*, std::int64_t>>> uses_per_
   return out;
 }
 
-CardLog movement(const RedeemableCard& card, std::optional<std::int64_t> item, const core::MovementSource& from,
-                 const char* kind, std::int64_t amount, std::int64_t after) {
+CardLog movement(const RedeemableCard& card, std::optional<std::int64_t> item,
+                 const core::MovementSource& from, const char* kind, std::int64_t amount,
+                 std::int64_t after) {
   return CardLog{.held_card_id = card.id,
                  .item_id = item,
                  .kind = kind,
@@ -41,8 +42,9 @@ CardLog movement(const RedeemableCard& card, std::optional<std::int64_t> item, c
 
 }  // namespace
 
-core::Result<RedeemableCard> redeemable_card(db::Database& db, std::int64_t brand_id, std::int64_t held_card_id,
-                                             std::int64_t member_id, const std::string& today) {
+core::Result<RedeemableCard> redeemable_card(db::Database& db, std::int64_t brand_id,
+                                             std::int64_t held_card_id, std::int64_t member_id,
+                                             const std::string& today) {
   auto row = db.query_one(
       "SELECT id, member_id, type, name, current_number, valid_type, valid_from, valid_until, status "
       "FROM held_cards WHERE id = ? AND brand_id = ?",
@@ -107,7 +109,8 @@ core::Result<void> take_uses(db::Database& tx, const RedeemableCard& card, const
     std::int64_t after = left->front().integer("current_number") + total;
     for (const auto& [service, number] : *asked) {
       after -= number * service->per_use;
-      if (auto r = write_log(tx, movement(card, service->item_id, from, "use", -number * service->per_use, after));
+      if (auto r =
+              write_log(tx, movement(card, service->item_id, from, "use", -number * service->per_use, after));
           !r)
         return r;
     }
@@ -133,8 +136,8 @@ core::Result<void> take_uses(db::Database& tx, const RedeemableCard& card, const
 }
 
 core::Result<void> give_back_uses(db::Database& tx, std::int64_t order_id, const core::MovementSource& from) {
-  auto given = tx.query_one("SELECT COUNT(*) AS n FROM held_card_logs WHERE order_id = ? AND kind = 'use_refund'",
-                            {order_id});
+  auto given = tx.query_one(
+      "SELECT COUNT(*) AS n FROM held_card_logs WHERE order_id = ? AND kind = 'use_refund'", {order_id});
   if (!given) return core::storage_failure(given.error());
   if ((*given)->integer("n") > 0) return {};
   auto taken = tx.query(
@@ -153,15 +156,18 @@ core::Result<void> give_back_uses(db::Database& tx, std::int64_t order_id, const
       continue;
     }
     auto after = t.integer("type") == card::kSharedCount
-                     ? tx.query("UPDATE held_cards SET current_number = current_number + ? WHERE id = ? "
-                                "RETURNING current_number",
-                                {back, card.id})
-                     : tx.query("UPDATE held_card_items SET current_number = current_number + ? WHERE id = ? "
-                                "RETURNING current_number",
-                                {back, item.value_or(0)});
+                     ? tx.query(
+                           "UPDATE held_cards SET current_number = current_number + ? WHERE id = ? "
+                           "RETURNING current_number",
+                           {back, card.id})
+                     : tx.query(
+                           "UPDATE held_card_items SET current_number = current_number + ? WHERE id = ? "
+                           "RETURNING current_number",
+                           {back, item.value_or(0)});
     if (!after) return core::storage_failure(after.error());
     if (after->empty()) return core::missing(kCardMissing);
-    if (auto r = write_log(tx, movement(card, item, from, "use_refund", back, after->front().integer("current_number")));
+    if (auto r = write_log(
+            tx, movement(card, item, from, "use_refund", back, after->front().integer("current_number")));
         !r)
       return r;
   }

@@ -20,9 +20,9 @@ struct CardService {
   std::int64_t item_id = 0;
   std::int64_t product_id = 0;
   std::string name;
-  int number_type = 1;        // 2: unlimited uses
-  std::int64_t per_use = 0;   // kind 2: uses the shared count gives per use
-  std::int64_t left = 0;      // kinds 1 and 4: uses left
+  int number_type = 1;       // 2: unlimited uses
+  std::int64_t per_use = 0;  // kind 2: uses the shared count gives per use
+  std::int64_t left = 0;     // kinds 1 and 4: uses left
 };
 
 struct RedeemableCard {
@@ -36,8 +36,9 @@ struct RedeemableCard {
 
 // The member's card, held and within its validity on `today`
 // ("YYYY-MM-DD"); refused with a sentence the cashier reads otherwise.
-core::Result<RedeemableCard> redeemable_card(db::Database& db, std::int64_t brand_id, std::int64_t held_card_id,
-                                             std::int64_t member_id, const std::string& today);
+core::Result<RedeemableCard> redeemable_card(db::Database& db, std::int64_t brand_id,
+                                             std::int64_t held_card_id, std::int64_t member_id,
+                                             const std::string& today);
 
 struct UseLine {
   std::int64_t product_id = 0;

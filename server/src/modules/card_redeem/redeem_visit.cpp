@@ -67,7 +67,8 @@ core::Result<Visit> load_visit(db::Database& db, const http::Caller& caller, con
   if (!request.member_id) return core::refuse("请选择会员");
   if (request.lines.empty()) return core::refuse("请选择要扣卡的项目");
   auto member = db.query_one(
-      "SELECT id, name, mobile, avatar, balance FROM members WHERE id = ? AND brand_id = ? AND deleted_at IS NULL",
+      "SELECT id, name, mobile, avatar, balance FROM members WHERE id = ? AND brand_id = ? AND deleted_at IS "
+      "NULL",
       {*request.member_id, caller.brand_id});
   if (!member) return core::storage_failure(member.error());
   if (!*member) return core::missing("会员不存在");
@@ -149,9 +150,11 @@ core::Result<nlohmann::json> commit_visit(db::Database& db, const http::Caller& 
     if (!visit) return std::unexpected(visit.error());
     auto order_id = core::stored(order::insert_order(tx, visit_order(*visit, caller, request, now_ms)));
     if (!order_id) return std::unexpected(order_id.error());
-    core::MovementSource from{
-        .store_id = caller.store_id, .operator_id = caller.user_id, .order_id = *order_id, .voucher_id = {},
-        .at_ms = now_ms};
+    core::MovementSource from{.store_id = caller.store_id,
+                              .operator_id = caller.user_id,
+                              .order_id = *order_id,
+                              .voucher_id = {},
+                              .at_ms = now_ms};
     if (auto taken = card_ledger::take_uses(tx, visit->card, use_lines(*visit), from); !taken)
       return std::unexpected(taken.error());
     nlohmann::json answer = visit_json(*visit, show_mobile);
@@ -179,15 +182,17 @@ void register_visit_refund() {
       order::kTypeUseCard,
       [](db::Database& tx, const http::Caller& caller, const order::RefundedOrder& o,
          std::int64_t now_ms) -> std::expected<std::optional<http::ApiError>, std::string> {
-        core::MovementSource from{
-            .store_id = caller.store_id, .operator_id = caller.user_id, .order_id = o.id, .voucher_id = {},
-            .at_ms = now_ms};
+        core::MovementSource from{.store_id = caller.store_id,
+                                  .operator_id = caller.user_id,
+                                  .order_id = o.id,
+                                  .voucher_id = {},
+                                  .at_ms = now_ms};
         auto given = card_ledger::give_back_uses(tx, o.id, from);
         if (given) return std::nullopt;
         if (given.error().kind == core::Refusal::Kind::kStorage) return std::unexpected(given.error().text);
-        return http::ApiError{given.error().kind == core::Refusal::Kind::kNotFound ? http::kNotFound
-                                                                                   : http::kBadRequest,
-                              given.error().text};
+        return http::ApiError{
+            given.error().kind == core::Refusal::Kind::kNotFound ? http::kNotFound : http::kBadRequest,
+            given.error().text};
       });
 }
 

@@ -64,9 +64,9 @@ core::Result<std::int64_t> move_points(db::Database& tx, std::int64_t member_id,
   if (!*after) return core::refuse(m.amount > 0 ? core::kPointsFull : kPointsShort);
   auto logged = tx.query(
       "INSERT INTO member_integral_logs (member_id, store_id, user_id, order_id, voucher_id, kind, amount, "
-      "integral_after, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+      "integral_after, remark, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
       {member_id, from.store_id, db::nullable(from.operator_id), db::nullable(from.order_id),
-       db::nullable(from.voucher_id), m.kind, m.amount, **after, from.at_ms});
+       db::nullable(from.voucher_id), m.kind, m.amount, **after, m.remark, from.at_ms});
   if (!logged) return core::storage_failure(logged.error());
   return **after;
 }

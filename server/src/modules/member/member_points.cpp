@@ -12,14 +12,15 @@ namespace {
 
 // Records and their reversals both leave the list.
 constexpr const char* kShown =
-    " FROM member_integral_logs l WHERE l.member_id = ? AND NOT EXISTS (SELECT 1 FROM member_points_revocations r "
+    " FROM member_integral_logs l WHERE l.member_id = ? AND NOT EXISTS (SELECT 1 FROM "
+    "member_points_revocations r "
     "WHERE r.record_id = l.id OR r.revoke_log_id = l.id)";
 
 const std::map<std::string, std::string>& kind_names() {
   static const std::map<std::string, std::string> kNames = {
-      {"manual_add", "手动增加"},     {"manual_deduct", "手动扣除"}, {"consume", "消费获得"},
-      {"deduct", "积分抵现"},         {"refund_deduct", "退单退回"}, {"refund_consume", "退单扣回"},
-      {"opening", "期初积分"},        {"exchange", "积分兑换"},      {"revoke", "撤销"},
+      {"manual_add", "手动增加"}, {"manual_deduct", "手动扣除"}, {"consume", "消费获得"},
+      {"deduct", "积分抵现"},     {"refund_deduct", "退单退回"}, {"refund_consume", "退单扣回"},
+      {"opening", "期初积分"},    {"exchange", "积分兑换"},      {"revoke", "撤销"},
   };
   return kNames;
 }
@@ -46,7 +47,8 @@ core::Result<void> revoke_points(db::Database& db, std::int64_t brand_id, std::i
                                  const core::MovementSource& from) {
   return db::transact(db, [&](db::Database& tx) -> core::Result<void> {
     auto record = tx.query_one(
-        "SELECT l.id, l.member_id, l.kind, l.amount FROM member_integral_logs l JOIN members m ON m.id = l.member_id "
+        "SELECT l.id, l.member_id, l.kind, l.amount FROM member_integral_logs l JOIN members m ON m.id = "
+        "l.member_id "
         "WHERE l.id = ? AND m.brand_id = ?",
         {record_id, brand_id});
     if (!record) return core::storage_failure(record.error());

@@ -5,10 +5,10 @@
 #include "core/amount_bounds.h"
 #include "core/clock.h"
 #include "core/mobile.h"
+#include "core/text_rules.h"
+#include "http/paging.h"
 #include "http/permission_keys.h"
 #include "modules/member/member_points.h"
-#include "http/paging.h"
-#include "core/text_rules.h"
 #include "modules/member_profile/profile_member.h"
 
 namespace tolvane::member_profile {
@@ -42,7 +42,8 @@ http::ApiResult points_records(modules::Services& services, http::RequestContext
   http::Paging paging = http::read_paging(f, 10);
   std::int64_t member_id = f.integer("member_id");
   if (auto e = f.error()) return std::unexpected(*e);
-  if (auto found = require_member(services.db, ctx.caller(), member_id); !found) return std::unexpected(found.error());
+  if (auto found = require_member(services.db, ctx.caller(), member_id); !found)
+    return std::unexpected(found.error());
   member::PointsQuery q;
   q.member_id = member_id;
   q.limit = paging.size;
@@ -69,7 +70,8 @@ http::ApiResult adjust_points(modules::Services& services, http::RequestContext&
   if (amount <= 0) return http::bad_request("请输入大于 0 的积分数量");
   if (amount > kMaxAdjustment) return http::bad_request("单次调整积分不能超过 1000000");
   if (core::char_count(remark) > kMaxRemark) return http::bad_request("备注最多 100 个字");
-  if (auto found = require_member(services.db, ctx.caller(), member_id); !found) return std::unexpected(found.error());
+  if (auto found = require_member(services.db, ctx.caller(), member_id); !found)
+    return std::unexpected(found.error());
   auto moved = member::adjust_points(services.db, member_id, type == "add" ? amount : -amount, remark,
                                      source(ctx.caller()));
   if (!moved) return http::refused(moved.error());

@@ -73,10 +73,12 @@ void register_member_profile(http::Router& router, Services& services) {
   route("/api/store/member/note/destroy", member_profile::note_destroy);
   route("/api/store/member/integral-record", member_profile::points_records);
   // Adding and deducting each have their key; the handler checks the one asked for.
-  router.post("/api/store/member/adjust-integral", http::Access::kSignedIn,
-              [&services](http::RequestContext& ctx) { return member_profile::adjust_points(services, ctx); });
-  router.post("/api/store/member/revoke-integral", http::Permission{"member:integral-revoke"},
-              [&services](http::RequestContext& ctx) { return member_profile::revoke_points(services, ctx); });
+  router.post(
+      "/api/store/member/adjust-integral", http::Access::kSignedIn,
+      [&services](http::RequestContext& ctx) { return member_profile::adjust_points(services, ctx); });
+  router.post(
+      "/api/store/member/revoke-integral", http::Permission{"member:integral-revoke"},
+      [&services](http::RequestContext& ctx) { return member_profile::revoke_points(services, ctx); });
 }
 
 }  // namespace tolvane::modules

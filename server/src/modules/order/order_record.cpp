@@ -15,6 +15,7 @@ std::string type_name(std::int64_t type) {
     case kTypeTopUp: return "充值";
     case kTypeAddUses: return "充次";
     case kTypeQuickAmount: return "快捷收款";
+    case kTypeUseCard: return "扣卡";
     case kTypePointsExchange: return "积分兑换";
     default: return "其他";
   }

@@ -22,6 +22,8 @@ inline constexpr int kTypeAddUses = 4;
 // A sale by amount alone ("快捷收款"): no product lines; its one line is
 // the amount itself.
 inline constexpr int kTypeQuickAmount = 5;
+// Uses or balance taken from a held card at the counter ("扣卡").
+inline constexpr int kTypeUseCard = 6;
 
 struct NewOrderLine {
   std::int64_t product_id = 0;
