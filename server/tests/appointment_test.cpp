@@ -193,6 +193,32 @@ TEST_F(AppointmentTest, ListFiltersByWordsStatusAndDaysAndSinglesOutOne) {
       list({{"words", ""}, {"status", 0}, {"date", {store_day(30), store_day(31)}}, {"id", 0}})["total"], 0);
 }
 
+TEST_F(AppointmentTest, AMembersListHoldsTheBookingsMadeWithTheirMobile) {
+  const std::string day = store_day(3);
+  Envelope saved =
+      server->post("/api/store/member/form", {{"name", "殷素素"}, {"mobile", "13955556666"}}, owner);
+  ASSERT_EQ(saved.code, 0) << saved.msg;
+  std::int64_t member = saved.data["id"];
+  nlohmann::json theirs = booking(day, "10:00", "殷素素");
+  theirs["mobile"] = "13955556666";
+  std::int64_t mine = book_id(theirs);
+  std::int64_t stranger = book_id(booking(day, "10:00", "路人"));
+  auto of_member = [&] {
+    return server
+        ->post("/api/store/appointment/list", {{"member_id", member}, {"page", 1}, {"pageSize", 10}}, owner)
+        .data;
+  };
+  nlohmann::json listed = of_member();
+  ASSERT_EQ(listed["total"], 1);
+  EXPECT_EQ(listed["list"][0]["id"], mine);
+  // A booking edited to the member's mobile joins the list.
+  nlohmann::json moved = booking(day, "10:00", "殷素素");
+  moved["id"] = stranger;
+  moved["mobile"] = "13955556666";
+  ASSERT_EQ(book(moved).code, 0);
+  EXPECT_EQ(of_member()["total"], 2);
+}
+
 TEST_F(AppointmentTest, SettingsAreCheckedAndNeedTheirKey) {
   nlohmann::json none_ticked = hourly_settings(1);
   for (auto& slot : none_ticked["slots"]) slot["allow"] = false;

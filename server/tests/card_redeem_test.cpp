@@ -128,6 +128,11 @@ TEST_F(CardRedeemTest, RefusalsBookNothing) {
       EXPECT_EQ(e.msg, c.msg);
     }
   }
+  // An empty cart is priced as nothing but not booked.
+  Envelope empty = redeem(visit(count, nlohmann::json::object(), false));
+  ASSERT_EQ(empty.code, 0) << empty.msg;
+  EXPECT_EQ(empty.data["card_deduct"], "0.00");
+  EXPECT_EQ(redeem(visit(count, nlohmann::json::object())).msg, "请选择要扣卡的项目");
   EXPECT_EQ(db.integer("SELECT COUNT(*) FROM orders"), orders_before);
   EXPECT_EQ(card_now(count)["products"][0]["current_number"], 2);
   EXPECT_EQ(card_now(shared)["current_number"], 5);
@@ -163,6 +168,7 @@ TEST_F(CardRedeemTest, TwoCountersTakingTheLastUseOnlyOneBooks) {
   std::int64_t card = hold({{"type", 1}, {"products", {uses(service, 1)}}, {"price", "50"}});
   std::atomic<int> booked{0}, refused{0};
   std::vector<std::thread> counters;
+  counters.reserve(2);
   for (int i = 0; i < 2; ++i)
     counters.emplace_back([&, i] {
       Envelope e = redeem(visit(card, {{std::to_string(service), 1}}, true, key(10 + i)));
@@ -175,6 +181,46 @@ TEST_F(CardRedeemTest, TwoCountersTakingTheLastUseOnlyOneBooks) {
   EXPECT_EQ(db.integer("SELECT COUNT(*) FROM held_card_logs WHERE kind = 'use' AND held_card_id = " +
                        std::to_string(card)),
             1);
+}
+
+TEST_F(CardRedeemTest, CreditedStaffEarnOnTheRedeemedServiceUntilTheRefund) {
+  auto post = [&](const std::string& path, const nlohmann::json& body) {
+    return server.post(path, body, token);
+  };
+  std::int64_t job = post("/api/store/job/form", {{"name", "技师"}}).data.value("id", 0);
+  std::int64_t staff =
+      post("/api/store/staff/form", {{"name", "李娜"}, {"mobile", "13911112222"}, {"job_id", job}})
+          .data.value("id", 0);
+  ASSERT_EQ(post("/api/store/commission/form", {{"configurable_type", 2},
+                                                {"configurable_id", service},
+                                                {"configs", {{{"job_id", job}, {"type", 2}, {"rate", 10}}}}})
+                .code,
+            0);
+  std::int64_t card = hold({{"type", 1}, {"products", {uses(service, 10)}}, {"price", "400"}});
+  auto credited = [&](std::int64_t who) {
+    nlohmann::json body = visit(card, {{std::to_string(service), 2}});
+    body["products"][0]["staffs"] = {{{"id", who}, {"is_appoint", 0}}};
+    return redeem(body);
+  };
+  auto earned = [&] {
+    return db.integer("SELECT COALESCE(SUM(commission), 0) FROM staff_commissions WHERE staff_id = ?",
+                      {std::to_string(staff)});
+  };
+
+  // Two uses of a ¥50 service: 10 % of ¥100.
+  Envelope booked = credited(staff);
+  ASSERT_EQ(booked.code, 0) << booked.msg;
+  nlohmann::json shown = booked.data["order"]["products"][0]["staffs"];
+  ASSERT_EQ(shown.size(), 1U);
+  EXPECT_EQ(shown[0]["performance"], "100.00");
+  EXPECT_EQ(shown[0]["commission"], "10.00");
+  EXPECT_EQ(earned(), 1000);
+  ASSERT_EQ(refund(booked.data["order_id"]).code, 0);
+  EXPECT_EQ(earned(), 0);
+
+  // Someone who is not the store's employee refuses the visit, uses kept.
+  EXPECT_EQ(credited(999999).msg, "员工不存在");
+  EXPECT_EQ(card_now(card)["products"][0]["current_number"], 10);
 }
 
 TEST_F(CardRedeemTest, CounterListOffersUsableCardsWithPrices) {

@@ -67,6 +67,8 @@ export interface AppointmentQuery {
   date: string[];
   page: number;
   pageSize: number;
+  // The member profile's list: only that member's appointments.
+  member_id?: number;
 }
 
 

@@ -1,6 +1,13 @@
 // What other parts of the program use of appointments: the booking form (the
-// dashboard and the member profile open it) and the store's appointment
-// settings.
-export { fetchAppointmentSettings, saveAppointmentSettings } from './api';
-export type { AppointmentSettings, Slot } from './api';
+// dashboard and the member profile open it), the list and status changes the
+// member profile shows, and the store's appointment settings.
+export {
+  destroyAppointment,
+  fetchAppointments,
+  fetchAppointmentSettings,
+  saveAppointmentSettings,
+  setAppointmentStatus,
+} from './api';
+export type { Appointment, AppointmentSettings, Slot } from './api';
+export { STATUS_COLORS } from './board';
 export { default as AppointmentForm } from './components/AppointmentForm.vue';

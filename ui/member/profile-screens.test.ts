@@ -67,6 +67,32 @@ describe('member profile', () => {
     expect(rows[1]).toContain('洗头 x 8次');
     expect(rows[1]).toContain('2027-02-01');
   });
+
+  it("lists the member's appointments with the actions their status allows", async () => {
+    const appointment = (id: number, status: number) => ({ id, name: '丁', mobile: '139', product_name: '洗剪吹', datetime: '2027-01-02 10:00:00', status, status_name: `s${status}`, remark: '' });
+    const service = fakeService({
+      'POST /api/store/member/detail': () => ok(member(5, '丁')),
+      'POST /api/store/member/qrcode': () => ok(''),
+      'POST /api/store/appointment/list': () => ok({ list: [appointment(1, 1), appointment(2, 3), appointment(3, 5)], total: 3 }),
+      'POST /api/store/appointment/setStatus': () => ok(null),
+    });
+    mountWith(MemberProfile, ['member:list'], { visible: true, memberId: 5 });
+    await flushPromises();
+    const tabs = [...document.querySelectorAll('.arco-tabs-tab')];
+    (tabs.find((t) => t.textContent?.includes('预约记录')) as HTMLElement).click();
+    await vi.waitFor(() => expect(document.querySelectorAll('.member-profile tbody .arco-table-tr')).toHaveLength(3));
+    const rows = [...document.querySelectorAll('.member-profile tbody .arco-table-tr')];
+    const actions = rows.map((r) => [...r.querySelectorAll('.arco-link')].map((a) => a.textContent?.trim()));
+    expect(actions).toEqual([['确认', '取消'], ['取消'], ['删除']]);
+    expect(rows[0].textContent).toContain('2027-01-02 10:00');
+    expect(rows[0].textContent).not.toContain('10:00:00');
+    (rows[0].querySelector('.arco-link') as HTMLElement).click();
+    await flushPromises();
+    const sent = (path: string) => service.calls.filter((c) => c.path.endsWith(path)).map((c) => c.body);
+    expect(sent('setStatus')).toEqual([{ id: 1, status: 2 }]);
+    expect(sent('appointment/list')).toHaveLength(2);
+    expect(sent('appointment/list')[0]).toMatchObject({ member_id: 5, page: 1 });
+  });
 });
 
 describe('points adjustment', () => {

@@ -28,6 +28,7 @@ struct FormRecord {
   std::int64_t id = 0;
   std::string name, mobile, product_name, remark, staff_name;
   std::int64_t product_id = 0, staff_id = 0, number = 1;
+  db::Value member;  // the brand's member with the visitor's mobile, if any
   Visit visit;
 };
 
@@ -116,6 +117,13 @@ std::expected<void, std::string> resolve_names(db::Database& tx, std::int64_t st
     if (!*product) return refuse(refusal, http::kNotFound, "预约项目不存在");
     f.product_name = (*product)->text("name");
   }
+  // The member profile lists a member's appointments by this link.
+  auto member = tx.query_one(
+      "SELECT m.id FROM members m JOIN stores s ON s.brand_id = m.brand_id "
+      "WHERE s.id = ? AND m.mobile = ? AND m.deleted_at IS NULL",
+      {store_id, f.mobile});
+  if (!member) return std::unexpected(member.error());
+  f.member = *member ? db::Value((*member)->integer("id")) : db::Value();
   if (f.staff_id > 0) {
     auto staff = tx.query_one("SELECT name FROM users WHERE id = ? AND store_id = ? AND status = 1",
                               {f.staff_id, store_id});
@@ -205,22 +213,23 @@ std::expected<std::int64_t, http::ApiError> save_form(db::Database& db, const Ac
         db::Value product = f.product_id > 0 ? db::Value(f.product_id) : db::Value();
         if (before) {
           auto updated = tx.query(
-              "UPDATE appointments SET name = ?, mobile = ?, product_id = ?, product_name = ?, staff_id = ?, "
-              "staff_name = ?, "
+              "UPDATE appointments SET name = ?, mobile = ?, member_id = ?, product_id = ?, product_name = "
+              "?, "
+              "staff_id = ?, staff_name = ?, "
               "day = ?, slot = ?, visit_at = ?, remark = ? WHERE id = ?",
-              {f.name, f.mobile, product, f.product_name, staff, f.staff_name, f.visit.day, f.visit.slot,
-               f.visit.at_ms, f.remark, id});
+              {f.name, f.mobile, f.member, product, f.product_name, staff, f.staff_name, f.visit.day,
+               f.visit.slot, f.visit.at_ms, f.remark, id});
           if (!updated) return std::unexpected(updated.error());
           return {};
         }
         auto inserted = tx.query_one(
-            "INSERT INTO appointments (store_id, no, name, mobile, product_id, product_name, staff_id, "
-            "staff_name, day, slot, "
+            "INSERT INTO appointments (store_id, no, name, mobile, member_id, product_id, product_name, "
+            "staff_id, staff_name, day, slot, "
             "visit_at, number, status, remark, user_id, created_at) VALUES (?, '', ?, ?, ?, ?, ?, ?, ?, ?, "
-            "?, 1, 1, ?, ?, ?) "
+            "?, ?, 1, 1, ?, ?, ?) "
             "RETURNING id",
-            {actor.store_id, f.name, f.mobile, product, f.product_name, staff, f.staff_name, f.visit.day,
-             f.visit.slot, f.visit.at_ms, f.remark, actor.user_id, actor.now_ms});
+            {actor.store_id, f.name, f.mobile, f.member, product, f.product_name, staff, f.staff_name,
+             f.visit.day, f.visit.slot, f.visit.at_ms, f.remark, actor.user_id, actor.now_ms});
         if (!inserted) return std::unexpected(inserted.error());
         id = (*inserted)->integer("id");
         // The number people read: the booking's store day and its id.

@@ -98,6 +98,11 @@ std::expected<nlohmann::json, http::ApiError> list_appointments(db::Database& db
     params.emplace_back(db::like_contains(words));
     params.emplace_back(db::like_contains(words));
   }
+  // The member profile's list: that member's appointments.
+  if (auto member = body.find("member_id"); member != body.end() && member->is_number_integer()) {
+    where += " AND member_id = ?";
+    params.emplace_back(member->get<std::int64_t>());
+  }
   std::int64_t status =
       body.value("status", nlohmann::json(0)).is_number_integer() ? body.value("status", 0) : 0;
   if (status == kTimedOut) {

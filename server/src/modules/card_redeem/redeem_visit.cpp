@@ -5,6 +5,7 @@
 #include "http/permission_keys.h"
 #include "modules/booking/booking_keys.h"
 #include "modules/card_ledger/held_cards.h"
+#include "modules/commission/commission_ledger.h"
 #include "modules/order/order_record.h"
 #include "modules/order/order_refund.h"
 #include "modules/order/order_store.h"
@@ -15,6 +16,7 @@ namespace {
 
 std::vector<card_ledger::UseLine> use_lines(const Visit& visit) {
   std::vector<card_ledger::UseLine> uses;
+  uses.reserve(visit.lines.size());
   for (const VisitLine& l : visit.lines) uses.push_back({l.product_id, l.number});
   return uses;
 }
@@ -48,6 +50,26 @@ order::NewOrder visit_order(const Visit& visit, const http::Caller& caller, cons
   return o;
 }
 
+// The staff credited with each service earn their commission on its list
+// price, what the card pays for it.
+core::Result<void> book_commissions(db::Database& tx, const deal::DealRequest& request, const Visit& visit,
+                                    const std::vector<std::int64_t>& line_ids,
+                                    const core::MovementSource& source) {
+  const commission::Booking from{.store_id = source.store_id,
+                                 .operator_id = source.operator_id,
+                                 .order_id = source.order_id.value_or(0),
+                                 .at_ms = source.at_ms};
+  for (std::size_t i = 0; i < visit.lines.size(); ++i) {
+    const VisitLine& l = visit.lines[i];
+    if (auto credited =
+            commission::credit_booked_line(tx, from, line_ids[i], l.type, l.product_id,
+                                           {.amount = l.total, .number = l.number}, request.lines[i].staffs);
+        !credited)
+      return credited;
+  }
+  return {};
+}
+
 std::string fingerprint(const deal::DealRequest& request, std::int64_t held_card_id) {
   return deal::deal_fingerprint(request) + "|card:" + std::to_string(held_card_id);
 }
@@ -65,7 +87,6 @@ core::Result<void> attach_order(db::Database& db, const http::Caller& caller, nl
 core::Result<Visit> load_visit(db::Database& db, const http::Caller& caller, const deal::DealRequest& request,
                                std::int64_t held_card_id, std::int64_t now_ms) {
   if (!request.member_id) return core::refuse("请选择会员");
-  if (request.lines.empty()) return core::refuse("请选择要扣卡的项目");
   auto member = db.query_one(
       "SELECT id, name, mobile, avatar, balance FROM members WHERE id = ? AND brand_id = ? AND deleted_at IS "
       "NULL",
@@ -146,15 +167,21 @@ core::Result<nlohmann::json> commit_visit(db::Database& db, const http::Caller& 
       if (!earlier) return std::unexpected(earlier.error());
       if (*earlier) return replay(tx, **earlier);
     }
+    // The counter prices an empty cart as nothing; only booking needs a line.
+    if (request.lines.empty()) return core::refuse("请选择要扣卡的项目");
     auto visit = load_visit(tx, caller, request, held_card_id, now_ms);
     if (!visit) return std::unexpected(visit.error());
-    auto order_id = core::stored(order::insert_order(tx, visit_order(*visit, caller, request, now_ms)));
+    std::vector<std::int64_t> line_ids;
+    auto order_id =
+        core::stored(order::insert_order(tx, visit_order(*visit, caller, request, now_ms), &line_ids));
     if (!order_id) return std::unexpected(order_id.error());
     core::MovementSource from{.store_id = caller.store_id,
                               .operator_id = caller.user_id,
                               .order_id = *order_id,
                               .voucher_id = {},
                               .at_ms = now_ms};
+    if (auto credited = book_commissions(tx, request, *visit, line_ids, from); !credited)
+      return std::unexpected(credited.error());
     if (auto taken = card_ledger::take_uses(tx, visit->card, use_lines(*visit), from); !taken)
       return std::unexpected(taken.error());
     nlohmann::json answer = visit_json(*visit, show_mobile);

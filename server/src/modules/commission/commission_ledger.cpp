@@ -1,6 +1,7 @@
 #include "modules/commission/commission_ledger.h"
 
 #include "core/money.h"
+#include "modules/commission/commission_items.h"
 
 namespace tolvane::commission {
 
@@ -27,6 +28,21 @@ std::expected<void, std::string> book_line(db::Database& tx, const Booking& from
     if (!booked) return std::unexpected(booked.error());
   }
   return {};
+}
+
+core::Result<void> credit_booked_line(db::Database& tx, const Booking& from,
+                                      std::optional<std::int64_t> order_line_id, std::int64_t kind,
+                                      std::int64_t item_id, const Line& line,
+                                      const std::vector<StaffCredit>& staffs) {
+  if (staffs.empty()) return {};
+  auto cost = unit_cost(tx, from.store_id, kind, item_id);
+  if (!cost) return core::storage_failure(cost.error());
+  auto shares = credit_line(tx, from.store_id, kind, item_id, {line.amount, line.number, *cost}, staffs);
+  if (!shares) {
+    if (shares.error().code == http::kInternal) return core::storage_failure(shares.error().msg);
+    return core::refuse(shares.error().msg);
+  }
+  return core::stored(book_line(tx, from, order_line_id, *shares));
 }
 
 std::expected<void, std::string> reverse_order(db::Database& tx, const Booking& from) {

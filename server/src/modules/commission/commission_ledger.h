@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/refusal.h"
 #include "db/database.h"
 #include "modules/commission/staff_credits.h"
 
@@ -29,6 +30,14 @@ struct Booking {
 std::expected<void, std::string> book_line(db::Database& tx, const Booking& from,
                                            std::optional<std::int64_t> order_line_id,
                                            const std::vector<CreditedShare>& shares);
+
+// Shares one booked line among the staff credited with it, by the rules of
+// their positions for the item (`kind`, `item_id`), and books the shares;
+// refuses staff who are not the store's employees.
+core::Result<void> credit_booked_line(db::Database& tx, const Booking& from,
+                                      std::optional<std::int64_t> order_line_id, std::int64_t kind,
+                                      std::int64_t item_id, const Line& line,
+                                      const std::vector<StaffCredit>& staffs);
 
 // Negates every sale movement of the order not reversed yet.
 std::expected<void, std::string> reverse_order(db::Database& tx, const Booking& from);

@@ -6,9 +6,7 @@
 
 #include "db/transact.h"
 #include "modules/booking/booking_keys.h"
-#include "modules/commission/commission_items.h"
 #include "modules/commission/commission_ledger.h"
-#include "modules/commission/staff_credits.h"
 #include "modules/coupon/coupon_ledger.h"
 #include "modules/deal/deal_data.h"
 #include "modules/deal/deal_result.h"
@@ -71,24 +69,17 @@ core::Result<void> book_commissions(db::Database& tx, const DealRequest& request
                                     const DealFigures& f, const std::vector<std::int64_t>& line_ids,
                                     const commission::Booking& from) {
   for (std::size_t i = 0; i < f.lines.size(); ++i) {
-    const std::vector<commission::StaffCredit>& staffs = request.lines[i].staffs;
-    if (staffs.empty()) continue;
     const CartItem& item = deal.input.items[i];
     // A quick amount is the pseudo-item with its own rule and no line row.
     const std::int64_t kind = request.quick_amount ? commission::kQuickAmount : item.type;
     const std::int64_t item_id = request.quick_amount ? commission::kQuickAmountItem : item.product_id;
     const std::optional<std::int64_t> line_id =
         request.quick_amount ? std::nullopt : std::optional(line_ids[i]);
-    auto cost = commission::unit_cost(tx, from.store_id, kind, item_id);
-    if (!cost) return core::storage_failure(cost.error());
-    auto shares = commission::credit_line(tx, from.store_id, kind, item_id,
-                                          {f.lines[i].total, item.number, *cost}, staffs);
-    if (!shares) {
-      if (shares.error().code == http::kInternal) return core::storage_failure(shares.error().msg);
-      return core::refuse(shares.error().msg);
-    }
-    if (auto kept = commission::book_line(tx, from, line_id, *shares); !kept)
-      return core::storage_failure(kept.error());
+    if (auto credited = commission::credit_booked_line(tx, from, line_id, kind, item_id,
+                                                       {.amount = f.lines[i].total, .number = item.number},
+                                                       request.lines[i].staffs);
+        !credited)
+      return credited;
   }
   return {};
 }
