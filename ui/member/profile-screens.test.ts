@@ -76,6 +76,8 @@ describe('member profile', () => {
       'POST /api/store/appointment/list': () => ok({ list: [appointment(1, 1), appointment(2, 3), appointment(3, 5)], total: 3 }),
       'POST /api/store/appointment/setStatus': () => ok(null),
     });
+    // The tab's code loads on first use; loaded here, the tab finds it ready.
+    await import('./profile/ProfileAppointments.vue');
     mountWith(MemberProfile, ['member:list'], { visible: true, memberId: 5 });
     await flushPromises();
     const tabs = [...document.querySelectorAll('.arco-tabs-tab')];
