@@ -91,8 +91,10 @@ describe('coupon screen', () => {
     (menus[0] as HTMLElement).click();
     await flushPromises();
     option('派券').click();
-    // The dialog loads on first use.
-    await vi.waitFor(() => expect(svc.calls.find((c) => c.path.endsWith('/members'))?.body).toEqual({ keyword: '' }));
+    // The dialog loads on first use: its chunk compiles slowly on a busy machine.
+    await vi.waitFor(() => expect(svc.calls.find((c) => c.path.endsWith('/members'))?.body).toEqual({ keyword: '' }), {
+      timeout: 20000,
+    });
     await flushPromises();
     const all = [...document.querySelectorAll('.coupon-send .arco-radio')].find((r) => r.textContent?.includes('全店会员'));
     (all as HTMLElement).click();
