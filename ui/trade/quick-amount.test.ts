@@ -5,6 +5,7 @@ import { mountScreen } from './testing/mount-screen';
 import { currencySymbol, formatMoney } from '@/shared/money';
 import { amountCommission, amountStep, commitProblem, countText, emptyLine, rowsAfterPoints, rowsBeforePoints } from './quick-amount';
 import { emptyDealResult } from './types';
+import type { Checkout } from './checkout';
 import QuickAmount from './pages/QuickAmount.vue';
 
 describe('quick amount rules', () => {
@@ -125,8 +126,8 @@ describe('QuickAmount screen', () => {
     expect(commits).toHaveLength(1);
     expect(commits[0].body).toMatchObject({ price: '30.00', payment: { id: 1, name: '现金' } });
     expect((commits[0].body as { booking_key: string }).booking_key).toMatch(/^[0-9a-f]{32}$/);
-    const state = (wrapper!.vm as unknown as { $: { setupState: { confirmVisible: boolean } } }).$.setupState;
-    expect(state.confirmVisible).toBe(false);
+    const state = (wrapper!.vm as unknown as { $: { setupState: { checkout: Checkout } } }).$.setupState;
+    expect(state.checkout.visible.value).toBe(false);
     expect(field().value).toBe('');
   });
 
