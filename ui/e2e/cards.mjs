@@ -3,7 +3,7 @@
 // order list, and the member list shows the balance and uses as they went.
 import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { dialogOf, pickCounterMember, sql, toastOf, until } from './support.mjs';
+import { dialogOf, openCardSale, pickCounterMember, seedCountCard, settleCardSale, sql, toastOf, until } from './support.mjs';
 
 const MEMBER = { name: '办卡顾客', mobile: '13766660401' };
 const CUT = '办卡测试剪发';
@@ -12,25 +12,12 @@ const STORED_CARD = '储值1000送100';
 
 const toast = toastOf;
 
-// The same templates in every store of the demo brand, whichever store the
-// owner's session is on.
 function seed(db) {
-  const now = Date.now();
+  seedCountCard(db, { member: MEMBER, service: CUT, servicePrice: 5000, card: COUNT_CARD, cardPrice: 20000 });
   sql(
     db,
-    `
-    INSERT INTO products (store_id, type, name, bar_code, images, price, stock, created_at, updated_at)
-      SELECT id, 2, '${CUT}', '', '[]', 5000, 0, ${now}, ${now} FROM stores;
-    INSERT INTO members (brand_id, store_id, name, mobile, mobile_rev, created_at, updated_at)
-      SELECT brand_id, id, '${MEMBER.name}', '${MEMBER.mobile}', '${[...MEMBER.mobile].reverse().join('')}', ${now}, ${now}
-      FROM stores WHERE is_main = 1 LIMIT 1;
-    INSERT INTO card_templates (store_id, type, name, price, created_at) SELECT id, 1, '${COUNT_CARD}', 20000, ${now} FROM stores;
-    INSERT INTO card_template_items (card_id, product_id, number)
-      SELECT t.id, p.id, 5 FROM card_templates t JOIN products p ON p.store_id = t.store_id AND p.name = '${CUT}'
-      WHERE t.name = '${COUNT_CARD}';
-    INSERT INTO card_templates (store_id, type, name, charge_money, gift_money, price, created_at)
-      SELECT id, 3, '${STORED_CARD}', 100000, 10000, 100000, ${now} FROM stores;
-    `,
+    `INSERT INTO card_templates (store_id, type, name, charge_money, gift_money, price, created_at)
+       SELECT id, 3, '${STORED_CARD}', 100000, 10000, 100000, ${Date.now()} FROM stores;`,
   );
 }
 
@@ -39,29 +26,16 @@ const memberValue = (db, column) => Number(sql(db, `SELECT ${column} FROM member
 export function cardTests({ service, newPage, signIn, OWNER }) {
   describe('card sale', () => {
     let page;
-    const deals = [];
+    let deals = [];
 
     before(async () => {
       seed(service().db);
-      page = await newPage();
-      page.on('request', (r) => {
-        if (r.url().endsWith('/api/store/deal/applyCard')) deals.push(JSON.parse(r.postData() || '{}'));
-      });
-      await signIn(page, OWNER, { from: '/trade/apply-card' });
-      await page.waitForURL((u) => u.pathname === '/trade/apply-card');
+      ({ page, bodies: deals } = await openCardSale({ newPage, signIn, who: OWNER, dealPath: '/api/store/deal/applyCard' }));
     });
     after(async () => page?.context().close());
 
     const pickMember = () => pickCounterMember(page, MEMBER);
-    async function settle(due) {
-      await until('the line priced', async () => (await page.locator('.trade-due-amount').textContent()).includes(due));
-      await page.locator('.trade-submit').click();
-      const confirm = dialogOf(page, '确认收款');
-      await confirm.getByText('订单总额：').waitFor();
-      await confirm.getByRole('button', { name: '确定' }).click();
-      await toast(page, '会员卡办理成功').waitFor();
-      await confirm.waitFor({ state: 'hidden' });
-    }
+    const settle = (due) => settleCardSale(page, due);
 
     test('sells a count card and a stored-value card, then tops up', async () => {
       const db = service().db;

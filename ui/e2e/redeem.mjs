@@ -3,43 +3,21 @@
 // profile shows them gone; refunding the visit brings them back.
 import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { dialogOf, pickCounterMember, sql, toastOf, until } from './support.mjs';
+import { dialogOf, openCardSale, pickCounterMember, seedCountCard, settleCardSale, sql, toastOf, until } from './support.mjs';
 
 const MEMBER = { name: '扣卡顾客', mobile: '13766660501' };
 const WASH = '扣卡测试洗头';
 const CARD = '洗头5次卡';
 
-function seed(db) {
-  const now = Date.now();
-  sql(
-    db,
-    `
-    INSERT INTO products (store_id, type, name, bar_code, images, price, stock, created_at, updated_at)
-      SELECT id, 2, '${WASH}', '', '[]', 3000, 0, ${now}, ${now} FROM stores;
-    INSERT INTO members (brand_id, store_id, name, mobile, mobile_rev, created_at, updated_at)
-      SELECT brand_id, id, '${MEMBER.name}', '${MEMBER.mobile}', '${[...MEMBER.mobile].reverse().join('')}', ${now}, ${now}
-      FROM stores WHERE is_main = 1 LIMIT 1;
-    INSERT INTO card_templates (store_id, type, name, price, created_at) SELECT id, 1, '${CARD}', 10000, ${now} FROM stores;
-    INSERT INTO card_template_items (card_id, product_id, number)
-      SELECT t.id, p.id, 5 FROM card_templates t JOIN products p ON p.store_id = t.store_id AND p.name = '${WASH}'
-      WHERE t.name = '${CARD}';
-    `,
-  );
-}
-
 export function redeemTests({ service, newPage, signIn, OWNER }) {
   describe('card redemption', () => {
     let page;
-    const visits = [];
+    let visits = [];
 
     before(async () => {
-      seed(service().db);
-      page = await newPage({ width: 1440, height: 900 });
-      page.on('request', (r) => {
-        if (r.url().endsWith('/api/store/deal/useCard')) visits.push(JSON.parse(r.postData() || '{}'));
-      });
-      await signIn(page, OWNER, { from: '/trade/apply-card' });
-      await page.waitForURL((u) => u.pathname === '/trade/apply-card');
+      seedCountCard(service().db, { member: MEMBER, service: WASH, servicePrice: 3000, card: CARD, cardPrice: 10000 });
+      const viewport = { width: 1440, height: 900 };
+      ({ page, bodies: visits } = await openCardSale({ newPage, signIn, who: OWNER, dealPath: '/api/store/deal/useCard', viewport }));
     });
     after(async () => page?.context().close());
 
@@ -68,11 +46,7 @@ export function redeemTests({ service, newPage, signIn, OWNER }) {
       await page.locator('.arco-radio-button').filter({ hasText: '办卡' }).click();
       await pickCounterMember(page, MEMBER);
       await page.locator('.apply-card-choice').filter({ hasText: CARD }).click();
-      await until('the card priced', async () => (await page.locator('.trade-due-amount').textContent()).includes('100.00'));
-      await page.locator('.trade-submit').click();
-      const sold = dialogOf(page, '确认收款');
-      await sold.getByRole('button', { name: '确定' }).click();
-      await toastOf(page, '会员卡办理成功').waitFor();
+      await settleCardSale(page, '100.00');
       await usesShown(5);
 
       // Two uses at the redemption counter.

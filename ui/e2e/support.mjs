@@ -94,3 +94,48 @@ export async function pickCounterMember(page, member) {
   await picker.waitFor({ state: 'hidden' });
   await page.locator('.member-bar-name').filter({ hasText: member.name }).waitFor();
 }
+
+// The card counters' common ground, in every store of the demo brand since
+// the owner's session may be on any of them: a service, a count card of five
+// uses of it, and one member of the main store. Prices in cents.
+export function seedCountCard(db, { member, service, servicePrice, card, cardPrice }) {
+  const now = Date.now();
+  sql(
+    db,
+    `
+    INSERT INTO products (store_id, type, name, bar_code, images, price, stock, created_at, updated_at)
+      SELECT id, 2, '${service}', '', '[]', ${servicePrice}, 0, ${now}, ${now} FROM stores;
+    INSERT INTO members (brand_id, store_id, name, mobile, mobile_rev, created_at, updated_at)
+      SELECT brand_id, id, '${member.name}', '${member.mobile}', '${[...member.mobile].reverse().join('')}', ${now}, ${now}
+      FROM stores WHERE is_main = 1 LIMIT 1;
+    INSERT INTO card_templates (store_id, type, name, price, created_at) SELECT id, 1, '${card}', ${cardPrice}, ${now} FROM stores;
+    INSERT INTO card_template_items (card_id, product_id, number)
+      SELECT t.id, p.id, 5 FROM card_templates t JOIN products p ON p.store_id = t.store_id AND p.name = '${service}'
+      WHERE t.name = '${card}';
+    `,
+  );
+}
+
+// A page signed in on the card-sale counter; `bodies` gathers what is sent
+// to the deal request at `dealPath`, previews and commits alike.
+export async function openCardSale({ newPage, signIn, who, dealPath, viewport }) {
+  const page = await newPage(viewport);
+  const bodies = [];
+  page.on('request', (r) => {
+    if (r.url().endsWith(dealPath)) bodies.push(JSON.parse(r.postData() || '{}'));
+  });
+  await signIn(page, who, { from: '/trade/apply-card' });
+  await page.waitForURL((u) => u.pathname === '/trade/apply-card');
+  return { page, bodies };
+}
+
+// Books the card-sale counter's line once `due` shows as the amount due.
+export async function settleCardSale(page, due) {
+  await until('the line priced', async () => (await page.locator('.trade-due-amount').textContent()).includes(due));
+  await page.locator('.trade-submit').click();
+  const confirm = dialogOf(page, '确认收款');
+  await confirm.getByText('订单总额：').waitFor();
+  await confirm.getByRole('button', { name: '确定' }).click();
+  await toastOf(page, '会员卡办理成功').waitFor();
+  await confirm.waitFor({ state: 'hidden' });
+}
