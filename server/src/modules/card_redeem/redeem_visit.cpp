@@ -1,12 +1,10 @@
 #include "modules/card_redeem/redeem_visit.h"
 
 #include "core/money.h"
-#include "db/transact.h"
 #include "http/permission_keys.h"
-#include "modules/booking/booking_keys.h"
 #include "modules/card_ledger/held_cards.h"
 #include "modules/commission/commission_ledger.h"
-#include "modules/order/order_record.h"
+#include "modules/deal/book_once.h"
 #include "modules/order/order_refund.h"
 #include "modules/order/order_store.h"
 
@@ -72,14 +70,6 @@ core::Result<void> book_commissions(db::Database& tx, const deal::DealRequest& r
 
 std::string fingerprint(const deal::DealRequest& request, std::int64_t held_card_id) {
   return deal::deal_fingerprint(request) + "|card:" + std::to_string(held_card_id);
-}
-
-core::Result<void> attach_order(db::Database& db, const http::Caller& caller, nlohmann::json& answer,
-                                bool show_mobile) {
-  auto record = order::order_record(db, caller.store_id, answer["order_id"].get<std::int64_t>(), show_mobile);
-  if (!record) return core::storage_failure(record.error());
-  answer["order"] = std::move(*record);
-  return {};
 }
 
 }  // namespace
@@ -154,54 +144,31 @@ nlohmann::json visit_json(const Visit& visit, bool show_mobile) {
 core::Result<nlohmann::json> commit_visit(db::Database& db, const http::Caller& caller,
                                           const deal::DealRequest& request, std::int64_t held_card_id,
                                           std::int64_t now_ms, bool show_mobile) {
-  const std::string what = request.booking_key ? fingerprint(request, held_card_id) : std::string();
-  auto replay = [&](db::Database& on, const booking::Booked& earlier) -> core::Result<nlohmann::json> {
-    nlohmann::json answer = earlier.answer;
-    if (auto attached = attach_order(on, caller, answer, show_mobile); !attached)
-      return std::unexpected(attached.error());
-    return answer;
-  };
-  auto booked = db::transact(db, [&](db::Database& tx) -> core::Result<nlohmann::json> {
-    if (request.booking_key) {
-      auto earlier = booking::find_booking(tx, caller.store_id, *request.booking_key, what);
-      if (!earlier) return std::unexpected(earlier.error());
-      if (*earlier) return replay(tx, **earlier);
-    }
-    // The counter prices an empty cart as nothing; only booking needs a line.
-    if (request.lines.empty()) return core::refuse("请选择要扣卡的项目");
-    auto visit = load_visit(tx, caller, request, held_card_id, now_ms);
-    if (!visit) return std::unexpected(visit.error());
-    std::vector<std::int64_t> line_ids;
-    auto order_id =
-        core::stored(order::insert_order(tx, visit_order(*visit, caller, request, now_ms), &line_ids));
-    if (!order_id) return std::unexpected(order_id.error());
-    core::MovementSource from{.store_id = caller.store_id,
-                              .operator_id = caller.user_id,
-                              .order_id = *order_id,
-                              .voucher_id = {},
-                              .at_ms = now_ms};
-    if (auto credited = book_commissions(tx, request, *visit, line_ids, from); !credited)
-      return std::unexpected(credited.error());
-    if (auto taken = card_ledger::take_uses(tx, visit->card, use_lines(*visit), from); !taken)
-      return std::unexpected(taken.error());
-    nlohmann::json answer = visit_json(*visit, show_mobile);
-    answer["order_id"] = *order_id;
-    if (request.booking_key)
-      if (auto kept = booking::record_booking(tx, caller.store_id, *request.booking_key, "use_card", what,
-                                              booking::Booked{*order_id, answer}, now_ms);
-          !kept)
-        return std::unexpected(kept.error());
-    if (auto attached = attach_order(tx, caller, answer, show_mobile); !attached)
-      return std::unexpected(attached.error());
-    return answer;
-  });
-  // Two connections booking the same key at once: the second meets the
-  // first's booking row and answers it.
-  if (!booked && booked.error().kind == core::Refusal::Kind::kStorage && request.booking_key) {
-    auto earlier = booking::find_booking(db, caller.store_id, *request.booking_key, what);
-    if (earlier && *earlier) return replay(db, **earlier);
-  }
-  return booked;
+  deal::OnceKey once{request.booking_key, "use_card",
+                     request.booking_key ? fingerprint(request, held_card_id) : std::string()};
+  return deal::book_once(
+      db, caller, once, now_ms, show_mobile, [&](db::Database& tx) -> core::Result<nlohmann::json> {
+        // The counter prices an empty cart as nothing; only booking needs a line.
+        if (request.lines.empty()) return core::refuse("请选择要扣卡的项目");
+        auto visit = load_visit(tx, caller, request, held_card_id, now_ms);
+        if (!visit) return std::unexpected(visit.error());
+        std::vector<std::int64_t> line_ids;
+        auto order_id =
+            core::stored(order::insert_order(tx, visit_order(*visit, caller, request, now_ms), &line_ids));
+        if (!order_id) return std::unexpected(order_id.error());
+        core::MovementSource from{.store_id = caller.store_id,
+                                  .operator_id = caller.user_id,
+                                  .order_id = *order_id,
+                                  .voucher_id = {},
+                                  .at_ms = now_ms};
+        if (auto credited = book_commissions(tx, request, *visit, line_ids, from); !credited)
+          return std::unexpected(credited.error());
+        if (auto taken = card_ledger::take_uses(tx, visit->card, use_lines(*visit), from); !taken)
+          return std::unexpected(taken.error());
+        nlohmann::json answer = visit_json(*visit, show_mobile);
+        answer["order_id"] = *order_id;
+        return answer;
+      });
 }
 
 void register_visit_refund() {

@@ -4,14 +4,12 @@
 
 #include <map>
 
-#include "db/transact.h"
-#include "modules/booking/booking_keys.h"
 #include "modules/commission/commission_ledger.h"
 #include "modules/coupon/coupon_ledger.h"
+#include "modules/deal/book_once.h"
 #include "modules/deal/deal_data.h"
 #include "modules/deal/deal_result.h"
 #include "modules/member/member_ledger.h"
-#include "modules/order/order_record.h"
 #include "modules/order/order_store.h"
 #include "modules/product/stock_ledger.h"
 
@@ -161,58 +159,18 @@ core::Result<nlohmann::json> book(db::Database& tx, const http::Caller& caller, 
   return result;
 }
 
-// The booked order as the order detail answers it, so the counter prints
-// the receipt without asking again.
-core::Result<void> attach_order(db::Database& db, const http::Caller& caller, nlohmann::json& answer,
-                                bool show_mobile) {
-  auto record = order::order_record(db, caller.store_id, answer["order_id"].get<std::int64_t>(), show_mobile);
-  if (!record) return core::storage_failure(record.error());
-  answer["order"] = std::move(*record);
-  return {};
-}
-
 }  // namespace
 
 core::Result<nlohmann::json> commit_deal(db::Database& db, const http::Caller& caller,
                                          const DealRequest& request, std::int64_t now_ms, bool show_mobile) {
-  const std::string fingerprint = request.booking_key ? deal_fingerprint(request) : std::string();
-  // The first answer under the key, with the order as it stands now.
-  auto replay = [&](db::Database& on, const booking::Booked& earlier) -> core::Result<nlohmann::json> {
-    nlohmann::json answer = earlier.answer;
-    if (auto attached = attach_order(on, caller, answer, show_mobile); !attached)
-      return std::unexpected(attached.error());
-    return answer;
-  };
-  auto booked = db::transact(db, [&](db::Database& tx) -> core::Result<nlohmann::json> {
-    if (request.booking_key) {
-      auto earlier = booking::find_booking(tx, caller.store_id, *request.booking_key, fingerprint);
-      if (!earlier) return std::unexpected(earlier.error());
-      if (*earlier) return replay(tx, **earlier);
-    }
-    // Priced again inside the transaction, on what is stored right now.
-    auto deal = load_deal(tx, caller.store_id, caller.brand_id, request, now_ms);
-    if (!deal) return std::unexpected(deal.error());
-    auto answer = book(tx, caller, request, *deal, now_ms);
-    if (!answer) return answer;
-    if (request.booking_key) {
-      booking::Booked first{(*answer)["order_id"].get<std::int64_t>(), *answer};
-      if (auto kept = booking::record_booking(tx, caller.store_id, *request.booking_key, "deal", fingerprint,
-                                              first, now_ms);
-          !kept)
-        return std::unexpected(kept.error());
-    }
-    if (auto attached = attach_order(tx, caller, *answer, show_mobile); !attached)
-      return std::unexpected(attached.error());
-    return answer;
-  });
-  // A storage whose writers do not queue (two connections inserting the
-  // same key at once) fails the second on the key's unique index; the
-  // first one's booking is then there to answer.
-  if (!booked && booked.error().kind == core::Refusal::Kind::kStorage && request.booking_key) {
-    auto earlier = booking::find_booking(db, caller.store_id, *request.booking_key, fingerprint);
-    if (earlier && *earlier) return replay(db, **earlier);
-  }
-  return booked;
+  OnceKey once{request.booking_key, "deal", request.booking_key ? deal_fingerprint(request) : std::string()};
+  return book_once(db, caller, once, now_ms, show_mobile,
+                   [&](db::Database& tx) -> core::Result<nlohmann::json> {
+                     // Priced again inside the transaction, on what is stored right now.
+                     auto deal = load_deal(tx, caller.store_id, caller.brand_id, request, now_ms);
+                     if (!deal) return std::unexpected(deal.error());
+                     return book(tx, caller, request, *deal, now_ms);
+                   });
 }
 
 }  // namespace tolvane::deal
