@@ -21,8 +21,8 @@ namespace {
 constexpr const char* kBookingKind = "card_sale";
 constexpr const char* kKeyReused = "该单据已用于另一笔办卡，请重新开单";
 
-// The pricing and the staff rules answer the client's envelope errors; the
-// booking carries them as the refusals they are.
+// The pricing answers the client's envelope errors; the booking carries
+// them as the refusals they are.
 std::unexpected<core::Refusal> as_refusal(const http::ApiError& e) {
   if (e.code == http::kInternal) return core::storage_failure(e.msg);
   if (e.code == http::kNotFound) return core::missing(e.msg);
@@ -156,16 +156,12 @@ struct Booking {
   // the card template (a card) or of quick amounts (a top-up or extra uses),
   // on the amount the counter's staff dialog computed them from.
   core::Result<void> credit_staff(const PricedSale& sale, const BookedOrder& o) {
-    if (request.staffs.empty()) return {};
     bool card = request.mode == Mode::kCard;
     std::int64_t base = request.mode == Mode::kTopUp ? sale.original_price : sale.price;
-    auto shares = commission::credit_line(
-        tx, caller.store_id, card ? commission::kCardTemplate : commission::kQuickAmount,
-        card ? sale.card->id : commission::kQuickAmountItem, {base, 1, 0}, request.staffs);
-    if (!shares) return as_refusal(shares.error());
-    return core::stored(commission::book_line(
+    return commission::credit_booked_line(
         tx, {.store_id = caller.store_id, .operator_id = caller.user_id, .order_id = o.id, .at_ms = now_ms},
-        o.line_id, *shares));
+        o.line_id, card ? commission::kCardTemplate : commission::kQuickAmount,
+        card ? sale.card->id : commission::kQuickAmountItem, {.amount = base, .number = 1}, request.staffs);
   }
 
   core::Result<nlohmann::json> book(PricedSale& sale) {
