@@ -2,7 +2,11 @@
 
 #include <sched.h>
 
+#include <httplib.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -17,6 +21,39 @@ namespace tolvane::bench {
 double percentile(const std::vector<double>& sorted, double p) {
   if (sorted.empty()) return 0;
   return sorted[static_cast<std::size_t>(p * static_cast<double>(sorted.size() - 1))];
+}
+
+ClientFigures run_clients(const std::vector<int>& ports, const std::string& path, const std::string& token,
+                          double seconds, int threads,
+                          const std::function<std::string(int thread, std::size_t n)>& make_body) {
+  using Clock = std::chrono::steady_clock;
+  const httplib::Headers auth = {{"Authorization", "Bearer " + token}};
+  std::vector<std::vector<double>> latencies(static_cast<std::size_t>(threads));
+  std::atomic<std::size_t> failures{0};
+  auto start = Clock::now();
+  auto end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+  std::vector<std::thread> workers;
+  for (int t = 0; t < threads; ++t)
+    workers.emplace_back([&, t] {
+      httplib::Client client("127.0.0.1", ports[static_cast<std::size_t>(t) % ports.size()]);
+      client.set_keep_alive(true);
+      client.set_tcp_nodelay(true);
+      auto& mine = latencies[static_cast<std::size_t>(t)];
+      for (std::size_t n = 0; Clock::now() < end; ++n) {
+        std::string body = make_body(t, n);
+        auto before = Clock::now();
+        auto answer = client.Post(path, auth, body, "application/json");
+        mine.push_back(std::chrono::duration<double, std::milli>(Clock::now() - before).count());
+        if (!answer || !answer->body.starts_with("{\"code\":0,")) ++failures;
+      }
+    });
+  for (auto& worker : workers) worker.join();
+  double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+  std::vector<double> all;
+  for (auto& list : latencies) all.insert(all.end(), list.begin(), list.end());
+  std::sort(all.begin(), all.end());
+  return {static_cast<double>(all.size()) / elapsed, percentile(all, 0.50), percentile(all, 0.99), all.size(),
+          failures.load()};
 }
 
 Cluster::Cluster(const std::filesystem::path& state) : state_(state.string()) {

@@ -1,8 +1,9 @@
 #pragma once
 // What the service benchmarks share: the engines they compare in one run
 // (SQLite, PostgreSQL in a private cluster, two service instances on that
-// one PostgreSQL database), pinning the services to cores, percentiles and
-// fast seeding through the service's own storage layer.
+// one PostgreSQL database), pinning the services to cores, percentiles,
+// client threads posting to the services and fast seeding through the
+// service's own storage layer.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -18,6 +19,20 @@ namespace tolvane::bench {
 
 // The p-quantile (0..1) of ascending `sorted`.
 double percentile(const std::vector<double>& sorted, double p);
+
+// What client threads measured: requests a second, latency percentiles in
+// milliseconds, and how many requests were not answered with code 0.
+struct ClientFigures {
+  double rate = 0, p50 = 0, p99 = 0;
+  std::size_t requests = 0, failed = 0;
+};
+
+// `threads` threads, each holding one keep-alive connection to the instance
+// of `ports` at its number modulo theirs, post the body `make_body(thread,
+// n)` gives to `path` with the bearer `token` until `seconds` are up.
+ClientFigures run_clients(const std::vector<int>& ports, const std::string& path, const std::string& token,
+                          double seconds, int threads,
+                          const std::function<std::string(int thread, std::size_t n)>& make_body);
 
 // A private PostgreSQL cluster (tools/pg-test-cluster) for the whole run,
 // or the one TOLVANE_TEST_POSTGRESQL_FILE already names. Its commits are

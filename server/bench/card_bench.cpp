@@ -8,25 +8,20 @@
 #include <httplib.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "support/server_process.h"
+#include "bench_kit.h"
 
+using namespace tolvane;
 using namespace tolvane::testing;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-double at(const std::vector<double>& sorted, double p) {
-  return sorted.empty() ? 0 : sorted[static_cast<std::size_t>(p * static_cast<double>(sorted.size() - 1))];
-}
 
 nlohmann::json sale(std::int64_t member, std::int64_t card, const std::string& key) {
   return {{"member", {{"id", member}, {"name", "bench"}, {"mobile", "-"}}},
@@ -70,35 +65,14 @@ int main(int argc, char** argv) {
   std::int64_t card_id = card.data["id"];
   const httplib::Headers auth = {{"Authorization", "Bearer " + token}};
 
-  std::vector<std::vector<double>> latencies(static_cast<std::size_t>(threads));
-  std::atomic<std::size_t> failures{0};
-  auto start = Clock::now();
-  auto end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-  std::vector<std::thread> workers;
-  for (int t = 0; t < threads; ++t)
-    workers.emplace_back([&, t] {
-      httplib::Client client("127.0.0.1", server.port());
-      client.set_keep_alive(true);
-      client.set_tcp_nodelay(true);
-      auto& mine = latencies[static_cast<std::size_t>(t)];
-      for (int n = 0; Clock::now() < end; ++n) {
-        std::string body = sale(member, card_id, fmt::format("bench-{:02}-{:010}", t, n)).dump();
-        auto before = Clock::now();
-        auto answer = client.Post("/api/store/deal/applyCard", auth, body, "application/json");
-        mine.push_back(std::chrono::duration<double, std::milli>(Clock::now() - before).count());
-        if (!answer || !answer->body.starts_with("{\"code\":0,")) ++failures;
-      }
-    });
-  for (auto& worker : workers) worker.join();
-  double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-  std::vector<double> all;
-  for (auto& list : latencies) all.insert(all.end(), list.begin(), list.end());
-  std::sort(all.begin(), all.end());
+  bench::ClientFigures f = bench::run_clients(
+      {server.port()}, "/api/store/deal/applyCard", token, seconds, threads, [&](int t, std::size_t n) {
+        return sale(member, card_id, fmt::format("bench-{:02}-{:010}", t, n)).dump();
+      });
   fmt::print(
       "card sale commit (count card, 2 services): {:.0f} commits/s  p50 {:.2f} ms  p99 {:.2f} ms  "
       "({} commits, {} failed, {} client threads)\n",
-      static_cast<double>(all.size()) / elapsed, at(all, 0.50), at(all, 0.99), all.size(), failures.load(),
-      threads);
+      f.rate, f.p50, f.p99, f.requests, f.failed, threads);
 
   // Another member, holding exactly 200 cards.
   std::int64_t holder = db.integer("SELECT MAX(id) FROM members");
@@ -117,6 +91,6 @@ int main(int argc, char** argv) {
   }
   std::sort(reads.begin(), reads.end());
   fmt::print("held-card list of a member with {} cards: p50 {:.2f} ms  p99 {:.2f} ms  (300 reads)\n", cards,
-             at(reads, 0.50), at(reads, 0.99));
+             bench::percentile(reads, 0.50), bench::percentile(reads, 0.99));
   return 0;
 }

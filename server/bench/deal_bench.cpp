@@ -16,11 +16,9 @@
 #include <httplib.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
@@ -30,49 +28,12 @@
 
 using namespace tolvane;
 using namespace tolvane::testing;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
-struct Figures {
-  double rate = 0, p50 = 0, p99 = 0;
-  std::size_t requests = 0, failed = 0;
-};
+constexpr const char* kDealPath = "/api/store/deal/normal";
 
-// Each thread posts the body `make_body` gives it until time is up, thread
-// t to the instance t modulo their number.
-template <class MakeBody>
-Figures run_clients(const std::vector<int>& ports, const httplib::Headers& auth, double seconds, int threads,
-                    MakeBody make_body) {
-  std::vector<std::vector<double>> latencies(static_cast<std::size_t>(threads));
-  std::atomic<std::size_t> failures{0};
-  auto start = Clock::now();
-  auto end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-  std::vector<std::thread> workers;
-  for (int t = 0; t < threads; ++t)
-    workers.emplace_back([&, t] {
-      httplib::Client client("127.0.0.1", ports[static_cast<std::size_t>(t) % ports.size()]);
-      client.set_keep_alive(true);
-      client.set_tcp_nodelay(true);
-      auto& mine = latencies[static_cast<std::size_t>(t)];
-      for (std::size_t n = 0; Clock::now() < end; ++n) {
-        std::string body = make_body(t, n);
-        auto before = Clock::now();
-        auto answer = client.Post("/api/store/deal/normal", auth, body, "application/json");
-        mine.push_back(std::chrono::duration<double, std::milli>(Clock::now() - before).count());
-        if (!answer || !answer->body.starts_with("{\"code\":0,")) ++failures;
-      }
-    });
-  for (auto& worker : workers) worker.join();
-  double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-  std::vector<double> all;
-  for (auto& list : latencies) all.insert(all.end(), list.begin(), list.end());
-  std::sort(all.begin(), all.end());
-  return {static_cast<double>(all.size()) / elapsed, bench::percentile(all, 0.50),
-          bench::percentile(all, 0.99), all.size(), failures.load()};
-}
-
-void report(const std::string& setup, const char* what, const Figures& f, int threads,
+void report(const std::string& setup, const char* what, const bench::ClientFigures& f, int threads,
             const std::string& cores) {
   fmt::print(
       "{:<14} {}: {:.0f} deals/s  p50 {:.2f} ms  p99 {:.2f} ms  ({} requests, {} failed, {} client threads, "
@@ -157,7 +118,7 @@ bool bench_setup(const bench::Setup& setup, const std::filesystem::path& place, 
   const httplib::Headers auth = {{"Authorization", "Bearer " + token}};
   {
     httplib::Client check("127.0.0.1", services.ports().front());
-    auto answer = check.Post("/api/store/deal/normal", auth, body, "application/json");
+    auto answer = check.Post(kDealPath, auth, body, "application/json");
     auto data = answer ? nlohmann::json::parse(answer->body, nullptr, false) : nlohmann::json();
     if (!data.is_object() || data.value("code", -1) != 0 || data["data"]["coupon_id"] != coupon ||
         data["data"]["use_integral"] == 0) {
@@ -169,7 +130,8 @@ bool bench_setup(const bench::Setup& setup, const std::filesystem::path& place, 
 
   const std::vector<int> ports = services.ports();
   if (mode == "preview") {
-    Figures f = run_clients(ports, auth, seconds, threads, [&](int, std::size_t) { return body; });
+    bench::ClientFigures f =
+        bench::run_clients(ports, kDealPath, token, seconds, threads, [&](int, std::size_t) { return body; });
     report(setup.name, "preview deal, 10 lines, member + coupon + points", f, threads, service_cores);
     return f.failed == 0;
   }
@@ -184,14 +146,15 @@ bool bench_setup(const bench::Setup& setup, const std::filesystem::path& place, 
   cart["use_integral"] = 0;
   cart["change_give"] = 0;
   auto commits = [&](int t, std::size_t n) { return commit_body(cart, t, n); };
-  Figures start = run_clients(ports, auth, seconds, threads, commits);
+  bench::ClientFigures start = bench::run_clients(ports, kDealPath, token, seconds, threads, commits);
   report(setup.name, "commit, 3 lines, member paying cash", start, threads, service_cores);
   if (mode != "day") return start.failed == 0;
 
   auto day = db.query_one("SELECT substr(order_number, 1, 6) AS day FROM orders ORDER BY id DESC LIMIT 1");
   if (!day || !*day || !fill_day(db, store, (**day).text("day"), 100000)) return false;
-  Figures full = run_clients(ports, auth, seconds, threads,
-                             [&](int t, std::size_t n) { return commit_body(cart, t + 1000, n); });
+  bench::ClientFigures full =
+      bench::run_clients(ports, kDealPath, token, seconds, threads,
+                         [&](int t, std::size_t n) { return commit_body(cart, t + 1000, n); });
   report(setup.name, "commit, the day holding 100,000 orders", full, threads, service_cores);
   fmt::print("{:<14} commit rate at 100,000 orders / at the start of the day: {:.2f}\n", setup.name,
              full.rate / start.rate);
