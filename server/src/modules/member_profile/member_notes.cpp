@@ -6,7 +6,6 @@
 #include "core/mobile.h"
 #include "core/text_check.h"
 #include "core/text_rules.h"
-#include "http/paging.h"
 #include "modules/member_profile/profile_member.h"
 
 namespace tolvane::member_profile {
@@ -56,12 +55,9 @@ std::expected<bool, http::ApiError> note_exists(db::Database& db, const http::Ca
 }  // namespace
 
 http::ApiResult note_list(modules::Services& services, http::RequestContext& ctx) {
-  http::Fields f = ctx.body();
-  http::Paging paging = http::read_paging(f, 10);
-  std::int64_t member_id = f.integer("member_id");
-  if (auto e = f.error()) return std::unexpected(*e);
-  if (auto found = require_member(services.db, ctx.caller(), member_id); !found)
-    return std::unexpected(found.error());
+  auto page = read_member_page(services.db, ctx);
+  if (!page) return std::unexpected(page.error());
+  const auto& [member_id, paging] = *page;
   db::Params params{member_id, ctx.caller().brand_id};
   auto total = services.db.query_one(
       "SELECT COUNT(*) AS n FROM member_notes WHERE member_id = ? AND brand_id = ? AND deleted_at IS NULL",

@@ -6,7 +6,6 @@
 #include "core/clock.h"
 #include "core/mobile.h"
 #include "core/text_rules.h"
-#include "http/paging.h"
 #include "http/permission_keys.h"
 #include "modules/member/member_points.h"
 #include "modules/member_profile/profile_member.h"
@@ -38,12 +37,9 @@ core::MovementSource source(const http::Caller& caller) {
 }  // namespace
 
 http::ApiResult points_records(modules::Services& services, http::RequestContext& ctx) {
-  http::Fields f = ctx.body();
-  http::Paging paging = http::read_paging(f, 10);
-  std::int64_t member_id = f.integer("member_id");
-  if (auto e = f.error()) return std::unexpected(*e);
-  if (auto found = require_member(services.db, ctx.caller(), member_id); !found)
-    return std::unexpected(found.error());
+  auto page = read_member_page(services.db, ctx);
+  if (!page) return std::unexpected(page.error());
+  const auto& [member_id, paging] = *page;
   member::PointsQuery q;
   q.member_id = member_id;
   q.limit = paging.size;

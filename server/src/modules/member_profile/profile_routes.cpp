@@ -23,6 +23,16 @@ std::expected<void, http::ApiError> require_member(db::Database& db, const http:
   return {};
 }
 
+std::expected<MemberPage, http::ApiError> read_member_page(db::Database& db, http::RequestContext& ctx) {
+  http::Fields f = ctx.body();
+  MemberPage page{.member_id = 0, .paging = http::read_paging(f, 10)};
+  page.member_id = f.integer("member_id");
+  if (auto e = f.error()) return std::unexpected(*e);
+  if (auto found = require_member(db, ctx.caller(), page.member_id); !found)
+    return std::unexpected(found.error());
+  return page;
+}
+
 namespace {
 
 // The picture's source: the service's own QR endpoint for the member's
