@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, test, vi, type MockInstance } from 'vitest';
 import { Message } from '@arco-design/web-vue';
 import { fail, fakeService, ok, type FakeRequest } from '@/core/testing/fake-service';
 import { dealNormal } from './api';
@@ -13,8 +13,8 @@ const flush = () => new Promise((r) => setTimeout(r, 0));
 
 let deals: FakeRequest[];
 let refuse: boolean;
-let warn: ReturnType<typeof vi.spyOn>;
-let success: ReturnType<typeof vi.spyOn>;
+let warn: MockInstance<typeof Message.warning>;
+let success: MockInstance<typeof Message.success>;
 
 beforeEach(() => {
   deals = [];
