@@ -7,6 +7,7 @@
 // build's file list is not used here: it only makes the build system rerun
 // this step when the list changes.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -71,6 +72,23 @@ std::vector<BundleFile> collect(const fs::path& dir) {
   return files;
 }
 
+// A digest of the file's bytes, written beside its .incbin: the bytes are
+// invisible to a compiler cache, which would otherwise hand back an object
+// holding an earlier index.html (a file whose name never changes).
+std::string content_digest(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::uint64_t hash = 14695981039346656037ULL;  // FNV-1a
+  char buffer[65536];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    for (std::streamsize i = 0; i < in.gcount(); ++i) {
+      hash = (hash ^ static_cast<unsigned char>(buffer[i])) * 1099511628211ULL;
+    }
+  }
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+  return text;
+}
+
 std::string generate(const std::string& dir_text, const std::vector<BundleFile>& files,
                      const std::string& prefix) {
   std::ostringstream out;
@@ -87,6 +105,7 @@ std::string generate(const std::string& dir_text, const std::vector<BundleFile>&
       out << "    \".balign 16\\n\"\n"
           << "    \"" << label << ":\\n\"\n"
           << "    " << c_quoted(".incbin " + c_quoted(files[i].absolute) + "\n") << "\n"
+          << "    \"# content " << content_digest(files[i].absolute) << "\\n\"\n"
           << "    \"" << label << "_end:\\n\"\n";
     }
     out << "    \".text\\n\");\n\nextern \"C\" {\n";
