@@ -9,6 +9,7 @@
 #include "modules/booking/booking_keys.h"
 #include "modules/card_sale/card_sale.h"
 #include "modules/commission/commission_ledger.h"
+#include "modules/deal/payment_type.h"
 #include "modules/member/member_ledger.h"
 #include "modules/member/member_store.h"
 #include "modules/order/order_store.h"
@@ -69,12 +70,10 @@ struct Booking {
     o.total_original_price = sale.price;
     o.pay_amount = sale.price;
     if (request.common.payment_id) {
-      auto type =
-          tx.query_one("SELECT id, name FROM payment_types WHERE id = ?", {*request.common.payment_id});
-      if (!type) return core::storage_failure(type.error());
-      if (!*type) return core::refuse("收款方式不存在");
+      auto name = deal::payment_type_name(tx, *request.common.payment_id);
+      if (!name) return std::unexpected(name.error());
       o.payment_id = request.common.payment_id;
-      o.payment_name = (*type)->text("name");
+      o.payment_name = std::move(*name);
     }
     o.created_at = now_ms;
     order::NewOrderLine line;

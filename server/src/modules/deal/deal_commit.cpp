@@ -9,6 +9,7 @@
 #include "modules/deal/book_once.h"
 #include "modules/deal/deal_data.h"
 #include "modules/deal/deal_result.h"
+#include "modules/deal/payment_type.h"
 #include "modules/member/member_ledger.h"
 #include "modules/order/order_store.h"
 #include "modules/product/stock_ledger.h"
@@ -94,11 +95,10 @@ core::Result<nlohmann::json> book(db::Database& tx, const http::Caller& caller, 
 
   order::NewOrder o;
   if (request.payment_id) {
-    auto type = tx.query_one("SELECT id, name FROM payment_types WHERE id = ?", {*request.payment_id});
-    if (!type) return core::storage_failure(type.error());
-    if (!*type) return core::refuse("收款方式不存在");
+    auto name = payment_type_name(tx, *request.payment_id);
+    if (!name) return std::unexpected(name.error());
     o.payment_id = request.payment_id;
-    o.payment_name = (*type)->text("name");
+    o.payment_name = std::move(*name);
   }
   if (o.payment_id == kBalancePayment && f.pay_amount > 0) return core::refuse(member::kBalanceShort);
   // Covered in full by the balance: that is how it was paid.
