@@ -23,15 +23,21 @@ double percentile(const std::vector<double>& sorted, double p) {
   return sorted[static_cast<std::size_t>(p * static_cast<double>(sorted.size() - 1))];
 }
 
-ClientFigures run_clients(const std::vector<int>& ports, const std::string& path, const std::string& token,
-                          double seconds, int threads,
-                          const std::function<std::string(int thread, std::size_t n)>& make_body) {
-  using Clock = std::chrono::steady_clock;
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Each thread posts from its own keep-alive connection, to the instance at
+// its number modulo theirs, while `more(n)` holds for its n-th post.
+ClientFigures post_from_threads(const std::vector<int>& ports, const std::string& path,
+                                const std::string& token, int threads,
+                                const std::function<bool(std::size_t n)>& more,
+                                const std::function<std::string(int thread, std::size_t n)>& make_body) {
   const httplib::Headers auth = {{"Authorization", "Bearer " + token}};
   std::vector<std::vector<double>> latencies(static_cast<std::size_t>(threads));
+  std::vector<std::string> first_failures(static_cast<std::size_t>(threads));
   std::atomic<std::size_t> failures{0};
   auto start = Clock::now();
-  auto end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
   std::vector<std::thread> workers;
   for (int t = 0; t < threads; ++t)
     workers.emplace_back([&, t] {
@@ -39,12 +45,15 @@ ClientFigures run_clients(const std::vector<int>& ports, const std::string& path
       client.set_keep_alive(true);
       client.set_tcp_nodelay(true);
       auto& mine = latencies[static_cast<std::size_t>(t)];
-      for (std::size_t n = 0; Clock::now() < end; ++n) {
+      for (std::size_t n = 0; more(n); ++n) {
         std::string body = make_body(t, n);
         auto before = Clock::now();
         auto answer = client.Post(path, auth, body, "application/json");
         mine.push_back(std::chrono::duration<double, std::milli>(Clock::now() - before).count());
-        if (!answer || !answer->body.starts_with("{\"code\":0,")) ++failures;
+        if (answer && answer->body.starts_with("{\"code\":0,")) continue;
+        ++failures;
+        auto& first = first_failures[static_cast<std::size_t>(t)];
+        if (first.empty()) first = answer ? answer->body.substr(0, 200) : "no answer";
       }
     });
   for (auto& worker : workers) worker.join();
@@ -52,8 +61,33 @@ ClientFigures run_clients(const std::vector<int>& ports, const std::string& path
   std::vector<double> all;
   for (auto& list : latencies) all.insert(all.end(), list.begin(), list.end());
   std::sort(all.begin(), all.end());
-  return {static_cast<double>(all.size()) / elapsed, percentile(all, 0.50), percentile(all, 0.99), all.size(),
-          failures.load()};
+  ClientFigures f{static_cast<double>(all.size()) / elapsed,
+                  percentile(all, 0.50),
+                  percentile(all, 0.99),
+                  all.size(),
+                  failures.load(),
+                  ""};
+  for (const std::string& text : first_failures)
+    if (f.first_failure.empty()) f.first_failure = text;
+  return f;
+}
+
+}  // namespace
+
+ClientFigures run_clients(const std::vector<int>& ports, const std::string& path, const std::string& token,
+                          double seconds, int threads,
+                          const std::function<std::string(int thread, std::size_t n)>& make_body) {
+  auto end =
+      Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+  return post_from_threads(
+      ports, path, token, threads, [end](std::size_t) { return Clock::now() < end; }, make_body);
+}
+
+ClientFigures repeat_post(int port, const std::string& path, const std::string& token,
+                          const std::string& body, std::size_t count) {
+  return post_from_threads(
+      {port}, path, token, 1, [count](std::size_t n) { return n < count; },
+      [&body](int, std::size_t) { return body; });
 }
 
 Cluster::Cluster(const std::filesystem::path& state) : state_(state.string()) {

@@ -25,6 +25,7 @@ double percentile(const std::vector<double>& sorted, double p);
 struct ClientFigures {
   double rate = 0, p50 = 0, p99 = 0;
   std::size_t requests = 0, failed = 0;
+  std::string first_failure;  // how a failed answer began, to say why
 };
 
 // `threads` threads, each holding one keep-alive connection to the instance
@@ -33,6 +34,10 @@ struct ClientFigures {
 ClientFigures run_clients(const std::vector<int>& ports, const std::string& path, const std::string& token,
                           double seconds, int threads,
                           const std::function<std::string(int thread, std::size_t n)>& make_body);
+
+// `count` posts of one body, one after the other from one connection.
+ClientFigures repeat_post(int port, const std::string& path, const std::string& token,
+                          const std::string& body, std::size_t count);
 
 // A private PostgreSQL cluster (tools/pg-test-cluster) for the whole run,
 // or the one TOLVANE_TEST_POSTGRESQL_FILE already names. Its commits are

@@ -7,10 +7,7 @@
 //   bench-server-card [seconds] [client-threads]
 #include <httplib.h>
 
-#include <algorithm>
-#include <chrono>
 #include <string>
-#include <vector>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -19,7 +16,6 @@
 
 using namespace tolvane;
 using namespace tolvane::testing;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -80,17 +76,13 @@ int main(int argc, char** argv) {
   for (int n = 0; n < 200; ++n)
     client.Post("/api/store/deal/applyCard", auth,
                 sale(holder, card_id, fmt::format("bench-holder-{:08}", n)).dump(), "application/json");
+  const std::string list_path = "/api/store/member/card/list";
   std::string list = nlohmann::json{{"member_id", holder}}.dump();
-  std::vector<double> reads;
-  std::size_t cards = 0;
-  for (int n = 0; n < 300; ++n) {
-    auto before = Clock::now();
-    auto answer = client.Post("/api/store/member/card/list", auth, list, "application/json");
-    reads.push_back(std::chrono::duration<double, std::milli>(Clock::now() - before).count());
-    if (answer && n == 0) cards = nlohmann::json::parse(answer->body)["data"].size();
-  }
-  std::sort(reads.begin(), reads.end());
-  fmt::print("held-card list of a member with {} cards: p50 {:.2f} ms  p99 {:.2f} ms  (300 reads)\n", cards,
-             bench::percentile(reads, 0.50), bench::percentile(reads, 0.99));
+  auto first = client.Post(list_path, auth, list, "application/json");
+  std::size_t cards = first ? nlohmann::json::parse(first->body, nullptr, false)["data"].size() : 0;
+  bench::ClientFigures reads = bench::repeat_post(server.port(), list_path, token, list, 300);
+  fmt::print(
+      "held-card list of a member with {} cards: p50 {:.2f} ms  p99 {:.2f} ms  (300 reads, {} failed)\n",
+      cards, reads.p50, reads.p99, reads.failed);
   return 0;
 }

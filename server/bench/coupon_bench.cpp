@@ -8,44 +8,27 @@
 // booking key.
 //
 //   bench-server-coupons [copies] [exchange-seconds]
-#include <httplib.h>
-
-#include <algorithm>
 #include <chrono>
 #include <string>
-#include <vector>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "support/server_process.h"
+#include "bench_kit.h"
 
+using namespace tolvane;
 using namespace tolvane::testing;
 using Clock = std::chrono::steady_clock;
 
 namespace {
 
-double at(const std::vector<double>& sorted, double p) {
-  return sorted.empty() ? 0 : sorted[static_cast<std::size_t>(p * static_cast<double>(sorted.size() - 1))];
-}
-
-// p50 and p99 of `count` posts of one body.
-void measure(httplib::Client& client, const httplib::Headers& auth, const std::string& label,
-             const std::string& path, const nlohmann::json& body, int count = 200) {
-  std::string text = body.dump();
-  std::vector<double> ms;
-  bool ok = true;
-  for (int n = 0; n < count; ++n) {
-    auto before = Clock::now();
-    auto answer = client.Post(path, auth, text, "application/json");
-    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - before).count());
-    if (ok && !(answer && answer->body.starts_with("{\"code\":0,")))
-      fmt::print(stderr, "{} failed: {}\n", label, answer ? answer->body.substr(0, 200) : "no answer");
-    ok = ok && answer && answer->body.starts_with("{\"code\":0,");
-  }
-  std::sort(ms.begin(), ms.end());
-  fmt::print("{:<34} p50 {:7.2f} ms  p99 {:7.2f} ms{}\n", label, at(ms, 0.50), at(ms, 0.99),
-             ok ? "" : "  (some failed)");
+// p50 and p99 of 200 posts of one body.
+void measure(const ServerProcess& server, const std::string& token, const std::string& label,
+             const std::string& path, const nlohmann::json& body) {
+  bench::ClientFigures f = bench::repeat_post(server.port(), path, token, body.dump(), 200);
+  if (f.failed) fmt::print(stderr, "{} failed: {}\n", label, f.first_failure);
+  fmt::print("{:<34} p50 {:7.2f} ms  p99 {:7.2f} ms{}\n", label, f.p50, f.p99,
+             f.failed ? "  (some failed)" : "");
 }
 
 }  // namespace
@@ -114,16 +97,12 @@ int main(int argc, char** argv) {
              db.integer("SELECT COUNT(*) FROM coupon_movements"),
              std::chrono::duration<double>(Clock::now() - start).count());
 
-  httplib::Client client("127.0.0.1", server.port());
-  client.set_keep_alive(true);
-  client.set_tcp_nodelay(true);
-  const httplib::Headers auth = {{"Authorization", "Bearer " + token}};
   const std::string api = "/api/store/marketing/coupon/";
-  measure(client, auth, "store figures (stats)", api + "stats", nlohmann::json::object());
-  measure(client, auth, "one template's figures", api + "stats", {{"coupon_id", first_tpl}});
-  measure(client, auth, "a template's records, page 1", api + "records",
+  measure(server, token, "store figures (stats)", api + "stats", nlohmann::json::object());
+  measure(server, token, "one template's figures", api + "stats", {{"coupon_id", first_tpl}});
+  measure(server, token, "a template's records, page 1", api + "records",
           {{"coupon_id", first_tpl}, {"status", ""}, {"page", 1}, {"pageSize", 10}});
-  measure(client, auth, "a member's coupons, page 1", api + "records",
+  measure(server, token, "a member's coupons, page 1", api + "records",
           {{"member_id", member}, {"page", 1}, {"pageSize", 10}});
 
   // Exchanges: a goods item of ample stock at 1 point, a member of ample points.
@@ -133,24 +112,16 @@ int main(int argc, char** argv) {
                   "created_at, updated_at) VALUES ({}, 1, 'bench gift', 100, 100000000, 1, 1, 0, 0)",
                   store));
   std::int64_t gift = db.integer("SELECT MAX(id) FROM products");
-  std::vector<double> ms;
-  std::size_t failed = 0;
-  auto until =
-      Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-  for (int n = 0; Clock::now() < until; ++n) {
-    std::string body = nlohmann::json{{"member", {{"id", member}}},
-                                      {"product_id", gift},
-                                      {"number", 1},
-                                      {"booking_key", fmt::format("bench-exchange-{:010}", n)}}
-                           .dump();
-    auto before = Clock::now();
-    auto answer = client.Post("/api/store/deal/exchangeIntegral", auth, body, "application/json");
-    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - before).count());
-    if (!answer || !answer->body.starts_with("{\"code\":0,")) ++failed;
-  }
-  std::sort(ms.begin(), ms.end());
+  bench::ClientFigures f = bench::run_clients(
+      {server.port()}, "/api/store/deal/exchangeIntegral", token, seconds, 1, [&](int, std::size_t n) {
+        return nlohmann::json{{"member", {{"id", member}}},
+                              {"product_id", gift},
+                              {"number", 1},
+                              {"booking_key", fmt::format("bench-exchange-{:010}", n)}}
+            .dump();
+      });
   fmt::print(
       "points exchange commit (one client): {:.0f} commits/s  p50 {:.2f} ms  p99 {:.2f} ms  ({} failed)\n",
-      static_cast<double>(ms.size()) / seconds, at(ms, 0.50), at(ms, 0.99), failed);
+      f.rate, f.p50, f.p99, f.failed);
   return 0;
 }

@@ -39,6 +39,7 @@ void report(const std::string& setup, const char* what, const bench::ClientFigur
       "{:<14} {}: {:.0f} deals/s  p50 {:.2f} ms  p99 {:.2f} ms  ({} requests, {} failed, {} client threads, "
       "service on cores {})\n",
       setup, what, f.rate, f.p50, f.p99, f.requests, f.failed, threads, cores.empty() ? "any" : cores);
+  if (f.failed) fmt::print(stderr, "{:<14} a failed answer: {}\n", setup, f.first_failure);
 }
 
 // A body per request: its own booking key, so every commit books.

@@ -16,8 +16,8 @@
 
 #include <fmt/format.h>
 
+#include "bench_kit.h"
 #include "db/open_database.h"
-#include "support/server_process.h"
 
 using namespace tolvane;
 using namespace tolvane::testing;
@@ -84,10 +84,6 @@ std::expected<void, std::string> seed_movements(db::Database& tx, std::int64_t s
     if (auto ok = tx.query(sql, p); !ok) return std::unexpected(ok.error());
   }
   return {};
-}
-
-double percentile(const std::vector<double>& sorted, double p) {
-  return sorted.empty() ? 0 : sorted[static_cast<std::size_t>(p * static_cast<double>(sorted.size() - 1))];
 }
 
 struct Kind {
@@ -166,8 +162,8 @@ int main(int argc, char** argv) {
       if (!parsed.is_object() || parsed.value("code", -1) != 0 || parsed["data"]["list"].empty()) ++failed;
     }
     std::sort(ms.begin(), ms.end());
-    fmt::print("{:<30} median {:>6.2f} ms  p99 {:>6.2f} ms{}\n", kind.name, percentile(ms, 0.5),
-               percentile(ms, 0.99), failed ? fmt::format("  ({} FAILED)", failed) : "");
+    fmt::print("{:<30} median {:>6.2f} ms  p99 {:>6.2f} ms{}\n", kind.name, bench::percentile(ms, 0.5),
+               bench::percentile(ms, 0.99), failed ? fmt::format("  ({} FAILED)", failed) : "");
     if (failed) status = 1;
   }
   return status;
