@@ -29,6 +29,7 @@ export function counterTests({ service, newPage, signIn, OWNER, CASHIER }) {
           const m = await steadyMeasure(run, screen.path, until);
           if (m.documentHeight > m.windowHeight) tooTall.push(`${screen.path}: ${m.documentHeight}`);
           if (m.paneOverflow > 0) tooTall.push(`${screen.path}: ${m.paneOverflow} px below the content pane`);
+          assert.equal(m.placeholder, false, `${screen.path} shows the placeholder instead of its page`);
           if (screen.counter) {
             assert.ok(m.payBottom !== null && m.payBottom <= m.windowHeight, `${screen.path}: pay button at ${m.payBottom}`);
           }

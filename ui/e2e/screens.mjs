@@ -61,7 +61,8 @@ export async function steadyMeasure(run, what, waitFor) {
 // Runs in the page: the document's height, the window's, how far the page's
 // content reaches below the layout's content pane (which would scroll the
 // whole page under the header; 0 when it fits), and where the pay button ends
-// (null on a screen without one).
+// (null on a screen without one), and whether the placeholder stands in for
+// the page although the screen's page file exists.
 export const MEASURE_SCRIPT = `
   const pay = [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === '开单并收款');
   const pane = document.querySelector('.layout-content > .arco-layout-content');
@@ -70,5 +71,6 @@ export const MEASURE_SCRIPT = `
     paneOverflow: pane ? Math.max(0, pane.scrollHeight - pane.clientHeight) : 0,
     windowHeight: window.innerHeight,
     payBottom: pay ? pay.getBoundingClientRect().bottom : null,
+    placeholder: !!document.querySelector('.layout-content > .arco-layout-content > .building-page'),
   };
 `;

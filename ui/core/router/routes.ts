@@ -6,7 +6,16 @@ type Loader = () => Promise<Component | { default: Component }>;
 
 // A screen plugs in by existing: ui/<folder>/pages/<RouteName>.vue becomes the
 // page of route <RouteName>; until then the route shows the placeholder.
-const screens = import.meta.glob('../../*/pages/*.vue') as Record<string, Loader>;
+// Vite names each match by its shortest path from this file, so core's own
+// pages come as "../pages/<RouteName>.vue"; they are filed under the same
+// "../../core/pages/..." name as every other folder's.
+export function byFolder(found: Record<string, Loader>): Record<string, Loader> {
+  return Object.fromEntries(
+    Object.entries(found).map(([key, load]) => [key.startsWith('../pages/') ? `../../core/${key.slice(3)}` : key, load]),
+  );
+}
+
+const screens = byFolder(import.meta.glob('../../*/pages/*.vue') as Record<string, Loader>);
 
 const building: Loader = () => import('../views/BuildingPage.vue');
 const layout: Loader = () => import('../layout/DefaultLayout.vue');
