@@ -1,10 +1,8 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { flushPromises, mount, type VueWrapper } from '@vue/test-utils';
+import { describe, expect, it, vi } from 'vitest';
+import { flushPromises } from '@vue/test-utils';
 import { Message } from '@arco-design/web-vue';
-import { createPinia, setActivePinia } from 'pinia';
 import { fail, fakeService, ok, type FakeHandler } from '@/core/testing/fake-service';
-import { perm } from '@/core/perm-directive';
-import { useUserStore } from '@/core/store/user';
+import { mountPerTest } from '@/core/testing/mount-per-test';
 import CouponPage from './pages/Coupon.vue';
 
 const row = (patch: Record<string, unknown>) => ({
@@ -14,17 +12,7 @@ const row = (patch: Record<string, unknown>) => ({
   validity_text: '领取后7天有效', received_count: 0, used_count_real: 0, ...patch,
 });
 
-let wrapper: VueWrapper | null = null;
-beforeEach(() => {
-  localStorage.clear();
-  document.body.innerHTML = '';
-});
-afterEach(() => {
-  wrapper?.unmount();
-  wrapper = null;
-  vi.unstubAllGlobals();
-  vi.restoreAllMocks();
-});
+const mounted = mountPerTest();
 
 function mountCoupons(routes: Record<string, FakeHandler>) {
   const svc = fakeService({
@@ -33,10 +21,7 @@ function mountCoupons(routes: Record<string, FakeHandler>) {
     'POST /api/store/product/list': () => ok({ list: [], total: 0 }),
     ...routes,
   });
-  const pinia = createPinia();
-  setActivePinia(pinia);
-  useUserStore().setInfo({ name: 'u', permissions: ['*'] });
-  wrapper = mount(CouponPage, { attachTo: document.body, global: { plugins: [pinia], directives: { perm } } });
+  mounted.signedIn(CouponPage, ['*']);
   return svc;
 }
 

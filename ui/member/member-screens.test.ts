@@ -1,10 +1,9 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { flushPromises, mount, type VueWrapper } from '@vue/test-utils';
+import { beforeEach, describe, expect, it } from 'vitest';
+import { flushPromises } from '@vue/test-utils';
 import { createPinia, setActivePinia } from 'pinia';
 import { nextTick } from 'vue';
 import { fakeService, ok } from '@/core/testing/fake-service';
-import { perm } from '@/core/perm-directive';
-import { useUserStore } from '@/core/store/user';
+import { mountPerTest } from '@/core/testing/mount-per-test';
 import MemberPage from './pages/Member.vue';
 import MemberForm from './components/MemberForm.vue';
 
@@ -13,28 +12,8 @@ const rows = [
   { id: 2, name: '无号会员', mobile: '', avatar: '', gender: '2', birthday: '', balance: '5.00', products_count: 0, created_at: '2026-01-02 10:00:00' },
 ];
 
-let wrapper: VueWrapper | null = null;
-beforeEach(() => {
-  localStorage.clear();
-  setActivePinia(createPinia());
-});
-afterEach(() => {
-  wrapper?.unmount();
-  wrapper = null;
-  vi.unstubAllGlobals();
-});
-
-function mountWith(component: unknown, permissions: string[], props: Record<string, unknown> = {}) {
-  const pinia = createPinia();
-  setActivePinia(pinia);
-  useUserStore().setInfo({ name: 'u', permissions });
-  wrapper = mount(component as never, {
-    props: props as never,
-    attachTo: document.body,
-    global: { plugins: [pinia], directives: { perm } },
-  });
-  return wrapper;
-}
+const { signedIn: mountWith } = mountPerTest();
+beforeEach(() => setActivePinia(createPinia()));
 
 const visibleLinks = (row: Element) =>
   [...row.querySelectorAll('.arco-link')]

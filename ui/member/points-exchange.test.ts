@@ -1,20 +1,11 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { flushPromises, type VueWrapper } from '@vue/test-utils';
+import { describe, expect, it, vi } from 'vitest';
+import { flushPromises } from '@vue/test-utils';
 import { Message } from '@arco-design/web-vue';
 import { fail, fakeService, ok } from '@/core/testing/fake-service';
-import { mountSignedIn } from '@/core/testing/mount-signed-in';
+import { mountPerTest } from '@/core/testing/mount-per-test';
 import PointsExchange from './profile/PointsExchange.vue';
 
-let wrapper: VueWrapper | null = null;
-beforeEach(() => {
-  localStorage.clear();
-  document.body.innerHTML = '';
-});
-afterEach(() => {
-  wrapper?.unmount();
-  wrapper = null;
-  vi.restoreAllMocks();
-});
+const mounted = mountPerTest();
 
 type Exchange = { member: { id: number }; product_id: number; number: number; booking_key: string };
 
@@ -38,7 +29,7 @@ describe('points exchange', () => {
       vi.spyOn(Message, kind).mockImplementation(((content: string) => {
         said.push(content);
       }) as never);
-    wrapper = mountSignedIn(PointsExchange, ['member:list'], { visible: true, memberId: 5 });
+    const wrapper = mounted.signedIn(PointsExchange, ['member:list'], { visible: true, memberId: 5 });
     await flushPromises();
     const choose = () => ([...document.querySelectorAll('.exchange-item button')][0] as HTMLElement).click();
     choose();

@@ -1,26 +1,12 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { flushPromises, type VueWrapper } from '@vue/test-utils';
+import { describe, expect, it, vi } from 'vitest';
+import { flushPromises } from '@vue/test-utils';
 import { Message } from '@arco-design/web-vue';
 import { fakeService, ok, type FakeRequest } from '@/core/testing/fake-service';
-import { mountSignedIn } from '@/core/testing/mount-signed-in';
+import { mountPerTest } from '@/core/testing/mount-per-test';
 import MemberProfile from './components/MemberProfile.vue';
 import PointsAdjust from './profile/PointsAdjust.vue';
 
-let wrapper: VueWrapper | null = null;
-beforeEach(() => {
-  localStorage.clear();
-  document.body.innerHTML = '';
-});
-afterEach(() => {
-  wrapper?.unmount();
-  wrapper = null;
-  vi.unstubAllGlobals();
-});
-
-function mountWith(component: unknown, permissions: string[], props: Record<string, unknown>) {
-  wrapper = mountSignedIn(component, permissions, props);
-  return wrapper;
-}
+const { signedIn: mountWith } = mountPerTest();
 
 const member = (id: number, name: string) => ({ id, name, avatar: '', integral: id * 10, balance: '0.00', gender: '1' });
 

@@ -1,7 +1,8 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { flushPromises, type VueWrapper } from '@vue/test-utils';
 import { Message } from '@arco-design/web-vue';
 import { fakeService, ok, type FakeRequest } from '@/core/testing/fake-service';
+import { mountPerTest } from '@/core/testing/mount-per-test';
 import { mountScreen } from './testing/mount-screen';
 import { applyCardFields, autoLine, topUpLine, type AddUsesForm, type TopUpForm } from './apply-card';
 import ApplyCard from './pages/ApplyCard.vue';
@@ -37,10 +38,9 @@ describe('card sale request', () => {
 });
 
 describe('ApplyCard screen', () => {
-  let wrapper: VueWrapper | null = null;
+  const mounted = mountPerTest();
   let deals: FakeRequest[] = [];
   beforeEach(() => {
-    localStorage.clear();
     deals = [];
     fakeService({
       'GET /api/common/config': () => ok({ payment_types: [{ id: 1, name: '现金' }] }),
@@ -52,17 +52,10 @@ describe('ApplyCard screen', () => {
       },
     });
   });
-  afterEach(() => {
-    wrapper?.unmount();
-    wrapper = null;
-    vi.useRealTimers();
-    document.body.innerHTML = '';
-  });
 
   async function mountApplyCard(mode = '1') {
     localStorage.setItem('apply-card-type', mode);
-    wrapper = await mountScreen(ApplyCard);
-    return wrapper;
+    return mounted.keep(await mountScreen(ApplyCard));
   }
   const typeMobile = (w: VueWrapper, mobile: string) => w.findComponent(MemberBar).vm.$emit('change', { name: '', mobile });
   const settle = () => document.querySelector<HTMLButtonElement>('.trade-submit')!.click();

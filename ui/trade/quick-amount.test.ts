@@ -1,6 +1,7 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { flushPromises, type VueWrapper } from '@vue/test-utils';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { flushPromises } from '@vue/test-utils';
 import { fakeService, ok, type FakeRequest } from '@/core/testing/fake-service';
+import { mountPerTest } from '@/core/testing/mount-per-test';
 import { mountScreen } from './testing/mount-screen';
 import { currencySymbol, formatMoney } from '@/shared/money';
 import { amountCommission, amountStep, commitProblem, countText, emptyLine, rowsAfterPoints, rowsBeforePoints } from './quick-amount';
@@ -52,10 +53,9 @@ describe('quick amount rules', () => {
 });
 
 describe('QuickAmount screen', () => {
-  let wrapper: VueWrapper | null = null;
+  const mounted = mountPerTest();
   let deals: FakeRequest[] = [];
   beforeEach(() => {
-    localStorage.clear();
     deals = [];
     fakeService({
       'GET /api/common/config': () => ok({ payment_types: [{ id: 1, name: '现金' }] }),
@@ -66,17 +66,8 @@ describe('QuickAmount screen', () => {
       },
     });
   });
-  afterEach(() => {
-    wrapper?.unmount();
-    wrapper = null;
-    vi.useRealTimers();
-    document.body.innerHTML = '';
-  });
 
-  async function mountQuickAmount() {
-    wrapper = await mountScreen(QuickAmount);
-    return wrapper;
-  }
+  const mountQuickAmount = async () => mounted.keep(await mountScreen(QuickAmount));
   const field = () => document.querySelector<HTMLInputElement>('.quick-amount-field input')!;
   const type = (text: string) => {
     field().value = text;
@@ -126,7 +117,7 @@ describe('QuickAmount screen', () => {
     expect(commits).toHaveLength(1);
     expect(commits[0].body).toMatchObject({ price: '30.00', payment: { id: 1, name: '现金' } });
     expect((commits[0].body as { booking_key: string }).booking_key).toMatch(/^[0-9a-f]{32}$/);
-    const state = (wrapper!.vm as unknown as { $: { setupState: { checkout: Checkout } } }).$.setupState;
+    const state = (mounted.current()!.vm as unknown as { $: { setupState: { checkout: Checkout } } }).$.setupState;
     expect(state.checkout.visible.value).toBe(false);
     expect(field().value).toBe('');
   });

@@ -1,31 +1,12 @@
-import { afterEach, describe, expect, it } from 'vitest';
-import { flushPromises, mount, type VueWrapper } from '@vue/test-utils';
-import { createPinia, setActivePinia } from 'pinia';
-import { perm } from '@/core/perm-directive';
-import { useUserStore } from '@/core/store/user';
+import { describe, expect, it } from 'vitest';
+import { flushPromises } from '@vue/test-utils';
+import { mountPerTest } from '@/core/testing/mount-per-test';
 import ConfirmDialog from './components/ConfirmDialog.vue';
 import MemberBar from './components/MemberBar.vue';
 import TakeDialog from './components/TakeDialog.vue';
 import { emptyDealResult, type DealResult, type TradeMember } from './types';
 
-let wrapper: VueWrapper | null = null;
-afterEach(() => {
-  wrapper?.unmount();
-  wrapper = null;
-  document.body.innerHTML = '';
-});
-
-function mountWith(component: unknown, permissions: string[], props: Record<string, unknown>) {
-  const pinia = createPinia();
-  setActivePinia(pinia);
-  useUserStore().setInfo({ name: 'u', permissions });
-  wrapper = mount(component as never, {
-    props: props as never,
-    attachTo: document.body,
-    global: { plugins: [pinia], directives: { perm } },
-  });
-  return wrapper;
-}
+const { signedIn: mountWith } = mountPerTest();
 
 const TYPES = [
   { id: 1, name: '现金' },

@@ -1,19 +1,12 @@
-import { afterEach, describe, expect, it, vi } from 'vitest';
-import { flushPromises, type VueWrapper } from '@vue/test-utils';
+import { describe, expect, it, vi } from 'vitest';
+import { flushPromises } from '@vue/test-utils';
 import { Message } from '@arco-design/web-vue';
 import { fakeService, ok } from '@/core/testing/fake-service';
-import { mountSignedIn } from '@/core/testing/mount-signed-in';
+import { mountPerTest } from '@/core/testing/mount-per-test';
 import UseCard from './pages/UseCard.vue';
 import MemberSelect from './components/MemberSelect.vue';
 
-let wrapper: VueWrapper | null = null;
-afterEach(() => {
-  wrapper?.unmount();
-  wrapper = null;
-  document.body.innerHTML = '';
-  vi.unstubAllGlobals();
-  vi.restoreAllMocks();
-});
+const mounted = mountPerTest();
 
 const cards = [
   {
@@ -36,7 +29,7 @@ async function openWith(balance: string, held: unknown[]) {
     'POST /api/store/deal/useCard': () => ok({ pay_amount: 0, card_deduct: '30.00', member: { id: 9, balance } }),
     'POST /api/store/product/list': () => ok({ list: [], total: 0 }),
   });
-  wrapper = mountSignedIn(UseCard, ['trade:usecard']);
+  const wrapper = mounted.signedIn(UseCard, ['trade:usecard']);
   await flushPromises();
   wrapper.findComponent(MemberSelect).vm.$emit('memberSelected', { id: 9, name: '会员甲', mobile: '139', balance, avatar: '' });
   await flushPromises();
