@@ -102,6 +102,18 @@ bool insert_rows(db::Database& db, std::string_view head, std::string_view marks
 // analysed.
 bool bulk_seed(db::Database& db, const std::vector<std::string>& tables, const std::function<bool()>& seed);
 
+// One service on a fresh demo database in a temporary folder, the demo
+// owner signed in (`token` empty when that failed), a connection of the
+// bench's own to the database and the owner's store id.
+struct DemoService {
+  testing::TempDir dir;
+  testing::ServerProcess server{{.db = dir.path() / "bench.db"}};
+  std::string token = testing::sign_in(server, testing::kOwnerMobile, testing::kDemoPassword);
+  testing::DbPeek db{dir.path() / "bench.db"};
+  std::string store =
+      std::to_string(db.integer("SELECT store_id FROM users WHERE mobile = ?", {testing::kOwnerMobile}));
+};
+
 // The demo owner's store and brand in the services' database.
 struct Owner {
   std::int64_t store = 0;

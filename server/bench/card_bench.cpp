@@ -38,12 +38,8 @@ nlohmann::json sale(std::int64_t member, std::int64_t card, const std::string& k
 int main(int argc, char** argv) {
   double seconds = argc > 1 ? std::stod(argv[1]) : 5.0;
   int threads = argc > 2 ? std::stoi(argv[2]) : 2;
-  TempDir dir;
-  ServerProcess server({.db = dir.path() / "bench.db"});
-  std::string token = sign_in(server, kOwnerMobile, kDemoPassword);
-  DbPeek db(dir.path() / "bench.db");
-  std::string store =
-      std::to_string(db.integer("SELECT store_id FROM users WHERE mobile = ?", {kOwnerMobile}));
+  bench::DemoService demo;
+  auto& [dir, server, token, db, store] = demo;
   std::int64_t member = db.integer("SELECT MIN(id) FROM members");
   std::int64_t service = db.integer("SELECT MIN(id) FROM products WHERE type = 2 AND store_id = ?", {store});
   std::int64_t other = db.integer("SELECT MAX(id) FROM products WHERE type = 2 AND store_id = ?", {store});

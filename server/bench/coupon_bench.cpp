@@ -36,12 +36,8 @@ void measure(const ServerProcess& server, const std::string& token, const std::s
 int main(int argc, char** argv) {
   std::int64_t copies = argc > 1 ? std::stoll(argv[1]) : 400'000;
   double seconds = argc > 2 ? std::stod(argv[2]) : 3.0;
-  TempDir dir;
-  ServerProcess server({.db = dir.path() / "bench.db"});
-  std::string token = sign_in(server, kOwnerMobile, kDemoPassword);
-  DbPeek db(dir.path() / "bench.db");
-  std::string store =
-      std::to_string(db.integer("SELECT store_id FROM users WHERE mobile = ?", {kOwnerMobile}));
+  bench::DemoService demo;
+  auto& [dir, server, token, db, store] = demo;
   std::string brand = std::to_string(db.integer("SELECT brand_id FROM stores WHERE id = ?", {store}));
   std::int64_t member = db.integer("SELECT MIN(id) FROM members WHERE brand_id = ?", {brand});
   if (token.empty() || member == 0) {
