@@ -5,9 +5,8 @@
 
 #include "core/clock.h"
 #include "core/mobile.h"
-#include "db/transact.h"
 #include "http/paging.h"
-#include "modules/booking/booking_keys.h"
+#include "modules/booking/book_once.h"
 #include "modules/module.h"
 #include "modules/stock/stock_queries.h"
 #include "modules/stock/voucher_request.h"
@@ -52,13 +51,13 @@ http::ApiResult post_voucher(Services& services, http::RequestContext& ctx, std:
   auto request = stock::read_voucher_request(ctx.json(), direction, now);
   if (!request) return std::unexpected(request.error());
   const http::Caller& caller = ctx.caller();
-  const std::string fingerprint = request->booking_key ? stock::voucher_fingerprint(*request) : std::string();
-  auto booked = db::transact(services.db, [&](db::Database& tx) -> core::Result<nlohmann::json> {
-    if (request->booking_key) {
-      auto earlier = booking::find_booking(tx, caller.store_id, *request->booking_key, fingerprint);
-      if (!earlier) return std::unexpected(earlier.error());
-      if (*earlier) return (*earlier)->answer;
-    }
+  booking::Once once{
+      .store_id = caller.store_id,
+      .key = request->booking_key,
+      .kind = "stock_voucher",
+      .fingerprint = request->booking_key ? stock::voucher_fingerprint(*request) : std::string(),
+      .at_ms = now};
+  auto booked = booking::book_once(services.db, once, [&](db::Database& tx) -> core::Result<booking::Booked> {
     core::MovementSource from{.store_id = caller.store_id,
                               .operator_id = caller.user_id,
                               .order_id = {},
@@ -66,20 +65,9 @@ http::ApiResult post_voucher(Services& services, http::RequestContext& ctx, std:
                               .at_ms = now};
     auto voucher = product::post_voucher(tx, request->head, request->lines, from);
     if (!voucher) return std::unexpected(voucher.error());
-    nlohmann::json answer = {{"id", voucher->id}, {"order_no", voucher->order_no}};
-    if (request->booking_key) {
-      booking::Booked first{std::nullopt, answer};
-      if (auto kept = booking::record_booking(tx, caller.store_id, *request->booking_key, "stock_voucher",
-                                              fingerprint, first, now);
-          !kept)
-        return std::unexpected(kept.error());
-    }
-    return answer;
+    return booking::Booked{std::nullopt,
+                           nlohmann::json{{"id", voucher->id}, {"order_no", voucher->order_no}}};
   });
-  if (!booked && booked.error().kind == core::Refusal::Kind::kStorage && request->booking_key) {
-    auto earlier = booking::find_booking(services.db, caller.store_id, *request->booking_key, fingerprint);
-    if (earlier && *earlier) return (*earlier)->answer;
-  }
   return http::answer(std::move(booked));
 }
 
