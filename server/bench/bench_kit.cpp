@@ -222,8 +222,51 @@ bool insert_rows(db::Database& db, std::string_view head, std::string_view marks
   return true;
 }
 
+namespace {
+
+// The triggers that cut the short-search pieces a row at a time are set
+// aside while `seed` runs; the pieces of every row are then cut in one pass
+// in key order, which takes a fraction of the time.
+bool seed_then_cut_pieces(db::Database& db, const std::function<bool()>& seed) {
+  bool sqlite = db.engine() == db::Engine::kSqlite;
+  auto triggers =
+      sqlite ? db.query(
+                   "SELECT name, sql FROM sqlite_master WHERE type = 'trigger' AND name LIKE '%short_grams%'")
+             : db.query(
+                   "SELECT t.tgname AS name, c.relname AS tbl FROM pg_trigger t JOIN pg_class c ON "
+                   "c.oid = t.tgrelid WHERE t.tgname LIKE '%short_grams%'");
+  if (!triggers) return false;
+  auto set_triggers = [&](bool on) {
+    for (const db::Row& t : *triggers) {
+      std::string sql = sqlite ? (on ? t.text("sql") : "DROP TRIGGER " + t.text("name"))
+                               : fmt::format("ALTER TABLE {} {} TRIGGER {}", t.text("tbl"),
+                                             on ? "ENABLE" : "DISABLE", t.text("name"));
+      if (auto done = db.execute_script(sql); !done) {
+        fmt::print(stderr, "setting the search triggers aside: {}\n", done.error());
+        return false;
+      }
+    }
+    return true;
+  };
+  if (!set_triggers(false) || !seed()) return false;
+  for (const char* view : {"member_short_grams", "order_short_grams"}) {
+    auto cut = db.execute_script(fmt::format(
+        "INSERT {}INTO short_grams (field, owner_id, gram, row_id) SELECT field, owner_id, gram, row_id "
+        "FROM {} ORDER BY field, owner_id, gram, row_id{}",
+        sqlite ? "OR IGNORE " : "", view, sqlite ? "" : " ON CONFLICT DO NOTHING"));
+    if (!cut) {
+      fmt::print(stderr, "cutting the search pieces: {}\n", cut.error());
+      return false;
+    }
+  }
+  return set_triggers(true);
+}
+
+}  // namespace
+
 bool bulk_seed(db::Database& db, const std::vector<std::string>& tables, const std::function<bool()>& seed) {
-  if (db.engine() == db::Engine::kSqlite) return seed() && db.execute_script("ANALYZE").has_value();
+  if (db.engine() == db::Engine::kSqlite)
+    return seed_then_cut_pieces(db, seed) && db.execute_script("ANALYZE").has_value();
   std::string names;
   for (const std::string& table : tables) names += (names.empty() ? "'" : ", '") + table + "'";
   auto indexes = db.query("SELECT indexname, indexdef FROM pg_indexes WHERE tablename IN (" + names +
@@ -231,7 +274,7 @@ bool bulk_seed(db::Database& db, const std::vector<std::string>& tables, const s
   if (!indexes) return false;
   for (const db::Row& index : *indexes)
     if (!db.execute_script("DROP INDEX " + index.text("indexname"))) return false;
-  if (!seed()) return false;
+  if (!seed_then_cut_pieces(db, seed)) return false;
   for (const db::Row& index : *indexes)
     if (auto built = db.execute_script(index.text("indexdef")); !built) {
       fmt::print(stderr, "rebuilding {}: {}\n", index.text("indexname"), built.error());
@@ -239,6 +282,7 @@ bool bulk_seed(db::Database& db, const std::vector<std::string>& tables, const s
     }
   for (const std::string& table : tables)
     if (!db.execute_script("VACUUM ANALYZE " + table)) return false;
+  if (!db.execute_script("VACUUM ANALYZE short_grams")) return false;
   return true;
 }
 

@@ -99,7 +99,8 @@ bool insert_rows(db::Database& db, std::string_view head, std::string_view marks
 // indexes of those tables are set aside and built again afterwards in one
 // pass (row by row they make a million rows take many minutes), then the
 // tables are vacuumed and analysed as autovacuum would have; on SQLite
-// analysed.
+// analysed. On both the short-search pieces are cut once after the rows are
+// in, not by their triggers a row at a time.
 bool bulk_seed(db::Database& db, const std::vector<std::string>& tables, const std::function<bool()>& seed);
 
 // One service on a fresh demo database in a temporary folder, the demo

@@ -2,8 +2,9 @@
 // one run: `rows` members in the demo brand and `rows` orders in its store
 // are written straight into each database, then the member list and the
 // order list are asked for first pages (unfiltered, a one-character
-// surname, a name, the last digits or a middle piece of a mobile, a piece of
-// an order number, pieces that match nearly every row)
+// surname, a given name, a name, the last digits or a middle piece of a
+// mobile, two digits of a mobile, one digit or a piece of an order number,
+// pieces that match nearly every row)
 // against a real tolvane-server on each engine. PostgreSQL runs in a private
 // cluster started by tools/pg-test-cluster, and with two service instances
 // on that one database taking the requests in turn.
@@ -110,6 +111,8 @@ void run(const std::string& engine, const std::vector<int>& ports, const std::st
       {"members: first page", "/api/store/member/list", [&](std::mt19937&) { return members(""); }},
       {"members: surname", "/api/store/member/list",
        [&](std::mt19937& r) { return members(kSurnames[r() % 20]); }},
+      {"members: given name", "/api/store/member/list",
+       [&](std::mt19937& r) { return members(kGiven[r() % 20]); }},
       {"members: 2-char name", "/api/store/member/list",
        [&](std::mt19937& r) { return members(name_of(pick(r)).substr(0, 6)); }},
       {"members: full name", "/api/store/member/list",
@@ -126,6 +129,10 @@ void run(const std::string& engine, const std::vector<int>& ports, const std::st
        [&](std::mt19937& r) { return orders("name", kSurnames[r() % 20]); }},
       {"orders: 2-char name", "/api/store/order/list",
        [&](std::mt19937& r) { return orders("name", name_of(pick(r)).substr(0, 6)); }},
+      {"orders: 2 digits mobile", "/api/store/order/list",
+       [&](std::mt19937& r) { return orders("mobile", mobile_of(pick(r)).substr(5, 2)); }},
+      {"orders: 1 digit number", "/api/store/order/list",
+       [&](std::mt19937& r) { return orders("order_no", std::to_string(r() % 10)); }},
       {"orders: broad number", "/api/store/order/list",
        [&](std::mt19937&) { return orders("order_no", "2026"); }},
       {"orders: number piece", "/api/store/order/list",

@@ -4,6 +4,7 @@
 // Runs in the PostgreSQL run of the suite (it needs the cluster).
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 
@@ -13,7 +14,7 @@
 namespace tolvane::testing {
 namespace {
 
-// Every table's rows in id order, each value as text.
+// Every table's rows, each value as text, sorted.
 std::map<std::string, std::vector<std::string>> contents(db::Database& db,
                                                          const std::vector<std::string>& tables) {
   std::map<std::string, std::vector<std::string>> all;
@@ -36,6 +37,9 @@ std::map<std::string, std::vector<std::string>> contents(db::Database& db,
             value);
       all[table].push_back(line);
     }
+    // Rows tied on the first two columns (the short-search pieces) come in
+    // either engine's own order.
+    std::ranges::sort(all[table]);
   }
   return all;
 }

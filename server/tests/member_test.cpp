@@ -2,6 +2,10 @@
 // paging, the trash, and that members cross the stores of one brand only.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+
+#include "db/substring_search.h"
 #include "support/server_process.h"
 
 namespace tolvane::testing {
@@ -106,13 +110,16 @@ TEST_F(MemberTest, SearchFindsByNameMobileAndCardNumberAndPages) {
                                          {"1011", 1},  // last digits of a mobile
                                          {"T10", 10},
                                          {"t10", 10},  // letters in either case
-                                         // Three characters or more match anywhere; fewer only at the start.
+                                         // Words of any length match anywhere.
                                          {"试10", 1},
                                          {"55551", 12},
                                          {"111", 1},  // T111
-                                         {"试1", 0},
+                                         {"试1", 3},
+                                         {"试", 12},
+                                         {"t1", 12},
                                          {"nobody", 0},
                                          {"\"测试", 0},
+                                         {"客", 0},
                                          {"%", 0}}) {
     SCOPED_TRACE(c.words);
     Envelope found = list({{"page", 1},
@@ -137,14 +144,61 @@ TEST_F(MemberTest, SearchFindsByNameMobileAndCardNumberAndPages) {
   // The search follows an edit at once.
   ASSERT_EQ(save({{"id", id_of("15955551011")}, {"name", "改名的客人"}, {"mobile", "15955551011"}}).code, 0);
   EXPECT_EQ(list({{"words", "名的客"}}).data["total"], 1);
+  EXPECT_EQ(list({{"words", "名的"}}).data["total"], 1);
   EXPECT_EQ(list({{"words", "测试11"}}).data["total"], 0);
+  EXPECT_EQ(list({{"words", "试"}}).data["total"], 11);
   EXPECT_EQ(list({{"created_at", {"yesterday", "today"}}}).code, 400);
 }
 
+// Whatever its length, a search finds what testing every live member of the
+// brand would: its count and its first page, newest first, for a user who
+// may search mobiles and for one who may not.
+TEST_F(MemberTest, SearchesOfAnyLengthFindWhatTestingEveryMemberFinds) {
+  for (int i = 0; i < 12; ++i)
+    ASSERT_EQ(save({{"name", i % 2 ? "Amy测试" : "李小" + std::to_string(i)},
+                    {"mobile", "1595555" + std::to_string(1000 + i * 7)},
+                    {"number", i % 3 ? "" : "Vt" + std::to_string(90 + i)}})
+                  .code,
+              0);
+  ASSERT_EQ(server.post("/api/store/member/destroy", {{"id", id_of("15955551007")}}, token).code, 0);
+  std::string cashier = sign_in(server, kCashierMobile, kDemoPassword);
+  auto expected = [&](const std::string& words, bool mobiles) {
+    std::string pattern = db::like_contains(words);
+    std::ranges::transform(pattern, pattern.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::string sql =
+        "SELECT id FROM members WHERE deleted_at IS NULL AND brand_id = (SELECT s.brand_id FROM stores s "
+        "JOIN users u ON u.store_id = s.id WHERE u.mobile = ?) AND (lower(name) LIKE ? ESCAPE '\\' "
+        "OR lower(number) LIKE ? ESCAPE '\\'";
+    db::Params params{std::string(kOwnerMobile), pattern, pattern};
+    if (mobiles) {
+      sql += " OR mobile LIKE ? ESCAPE '\\'";
+      params.emplace_back(pattern);
+    }
+    auto rows = db.database().query(sql + ") ORDER BY id DESC", params);
+    std::vector<std::int64_t> ids;
+    for (const db::Row& row : rows.value()) ids.push_back(row.integer("id"));
+    return ids;
+  };
+  for (std::string words : {"0", "9", "01", "59", "55", "李", "小1", "a", "AM", "t9", "V", "vip", "测试",
+                            "9555", "amy测", "客", "%"}) {
+    for (bool mobiles : {true, false}) {
+      SCOPED_TRACE(words + (mobiles ? " with mobiles" : " without"));
+      std::vector<std::int64_t> all = expected(words, mobiles);
+      Envelope found = list({{"page", 1}, {"pageSize", 10}, {"words", words}}, mobiles ? token : cashier);
+      ASSERT_EQ(found.code, 0) << found.msg;
+      EXPECT_EQ(found.data["total"], all.size());
+      std::vector<std::int64_t> page;
+      for (const auto& row : found.data["list"]) page.push_back(row["id"].get<std::int64_t>());
+      all.resize(std::min<std::size_t>(all.size(), 10));
+      EXPECT_EQ(page, all);
+    }
+  }
+}
+
 TEST_F(MemberTest, ShortSearchCountsAMemberOnceAndPagesCommonMatchesNewestFirst) {
-  // Name, card number and mobile all start with "19": one member, not three.
-  ASSERT_EQ(save({{"name", "19号客人"}, {"mobile", "19912340000"}, {"number", "19A"}}).code, 0);
-  Envelope once = list({{"words", "19"}});
+  // Name, card number and mobile all hold "88": one member, not three.
+  ASSERT_EQ(save({{"name", "88号客人"}, {"mobile", "19912348800"}, {"number", "A88"}}).code, 0);
+  Envelope once = list({{"words", "88"}});
   ASSERT_EQ(once.code, 0) << once.msg;
   EXPECT_EQ(once.data["total"], 1);
   EXPECT_EQ(once.data["total_more"], false);

@@ -293,6 +293,15 @@ TEST_F(OrderTest, ListSearchesAndDateRangesFindTheRightOrdersNewestFirst) {
       {{{"searchType", "mobile"}, {"words", "3333"}}, {b}},
       {{{"searchType", "mobile"}, {"words", "139"}}, {b, a, d}},
       {{{"searchType", "name"}, {"words", "张"}}, {c, a}},
+      // One or two characters match anywhere too.
+      {{{"searchType", "name"}, {"words", "小明"}}, {c}},
+      {{{"searchType", "name"}, {"words", "三"}}, {a}},
+      {{{"searchType", "name"}, {"words", "赵"}}, {}},
+      {{{"searchType", "order_no"}, {"words", "4"}}, {d}},
+      {{{"searchType", "order_no"}, {"words", "09"}}, {d}},
+      {{{"searchType", "order_no"}, {"words", "02"}}, {c, b, a, d}},
+      {{{"searchType", "mobile"}, {"words", "44"}}, {b}},
+      {{{"searchType", "mobile"}, {"words", "9"}}, {b, a, d}},
       // Wildcards typed by the user are plain characters.
       {{{"searchType", "name"}, {"words", "_"}}, {d}},
       {{{"searchType", "name"}, {"words", "%"}}, {d}},
@@ -303,6 +312,7 @@ TEST_F(OrderTest, ListSearchesAndDateRangesFindTheRightOrdersNewestFirst) {
       {{{"created_at", {"2026-03-09", "2026-03-10"}}}, {b, a, d}},
       {{{"created_at", nlohmann::json::array()}}, {c, b, a, d}},
       {{{"searchType", "name"}, {"words", "张"}, {"created_at", march_10}}, {a}},
+      {{{"searchType", "order_no"}, {"words", "00"}, {"created_at", march_10}}, {b, a}},
   };
   for (const Case& k : cases) {
     Envelope e = list(k.query, token);

@@ -31,7 +31,7 @@ struct Table {
 
 // Tables the target's triggers keep from the copied rows: compared, not copied.
 bool kept_by_target(std::string_view table) {
-  return table == "list_counts";
+  return table == "list_counts" || table == "short_grams";
 }
 
 std::string quoted(std::string_view name) {

@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/mobile.h"
 #include "db/list_total.h"
+#include "db/short_grams.h"
 #include "db/substring_search.h"
 #include "http/paging.h"
 #include "http/permission_keys.h"
@@ -20,72 +21,6 @@ std::optional<std::int64_t> range_end_ms(std::string_view text) {
   return *ms + (text.size() == 10 ? -1 : 999);
 }
 
-// Every text that starts with `prefix` lies in [prefix, prefix + U+10FFFF):
-// the last code point sorts after any other, and the bound is valid UTF-8,
-// which PostgreSQL insists on. Exact under code-point ordering, which both
-// engines use (SQLite compares bytes; the PostgreSQL database is created with
-// a C collation).
-std::string prefix_condition(std::string_view column) {
-  return "(" + std::string(column) + " >= ? AND " + std::string(column) + " < ?)";
-}
-void add_prefix_params(db::Params& params, const std::string& prefix) {
-  params.emplace_back(prefix);
-  params.emplace_back(prefix + "\xF4\x8F\xBF\xBF");
-}
-
-// One or two characters (a surname, the first digits of a mobile) are too
-// short for trigrams: they match the start of each column through its B-tree
-// index. The matches are found two ways: the union of one indexed select a
-// column, which finds rare matches at once but reads every match of a common
-// one before the newest can be picked; and the newest-first scan of the
-// brand's members testing each, which finds a page of a common surname after
-// a few hundred rows but reads the whole brand for a rare one.
-struct PrefixSearch {
-  std::string indexed;
-  db::Params indexed_params;
-  std::string scan;
-  db::Params scan_params;
-};
-
-PrefixSearch prefix_search(const std::string& branch, const db::Params& branch_params,
-                           const std::vector<std::string_view>& columns, const std::string& words) {
-  PrefixSearch search{{}, {}, branch + " AND (", branch_params};
-  for (std::string_view column : columns) {
-    if (!search.indexed.empty()) search.indexed += " UNION ";
-    search.indexed += branch + " AND " + prefix_condition(column);
-    search.indexed_params.insert(search.indexed_params.end(), branch_params.begin(), branch_params.end());
-    add_prefix_params(search.indexed_params, words);
-    search.scan +=
-        (search.scan_params.size() > branch_params.size() ? " OR " : "") + prefix_condition(column);
-    add_prefix_params(search.scan_params, words);
-  }
-  search.scan += ")";
-  return search;
-}
-
-// Counting the union reads every match before the first is counted; each
-// column's own count stops at the bound. Only when matches come from more
-// than one column (all of them under the bound) is the union counted, so a
-// member matching in two columns is counted once.
-std::expected<db::ListTotal, std::string> prefix_total(db::Database& db, const PrefixSearch& search,
-                                                       const std::string& branch,
-                                                       const db::Params& branch_params,
-                                                       const std::vector<std::string_view>& columns,
-                                                       const std::string& words) {
-  db::ListTotal sum;
-  int matching_columns = 0;
-  for (std::string_view column : columns) {
-    db::Params params = branch_params;
-    add_prefix_params(params, words);
-    auto total = db::bounded_total(db, branch + " AND " + prefix_condition(column), params);
-    if (!total || total->more) return total;
-    sum.total += total->total;
-    matching_columns += total->total > 0 ? 1 : 0;
-  }
-  if (matching_columns <= 1) return sum;
-  return db::bounded_total(db, search.indexed, search.indexed_params);
-}
-
 }  // namespace
 
 http::ApiResult member_list(modules::Services& services, http::RequestContext& ctx) {
@@ -96,18 +31,30 @@ http::ApiResult member_list(modules::Services& services, http::RequestContext& c
   std::int64_t grade_id = f.optional_integer("grade_id").value_or(0);
   if (auto e = f.error()) return std::unexpected(*e);
 
-  // The matching members' ids are found, counted and paged on the members
-  // table alone (for live members from partial indexes, without reading
-  // their rows) or through the substring index; only the page's rows are
-  // then read whole.
+  // The matching members' ids are found, counted and paged through an index
+  // (the maintained count, the trigram index or the short pieces); only the
+  // page's rows are then read whole.
   bool show_mobile = ctx.has_permission(http::kMemberPhone);
   // Mobiles are searched only by users who may see them, or trying digits
   // would reveal the masked numbers.
   std::vector<std::string_view> columns = {"name", "number"};
   if (show_mobile) columns.emplace_back("mobile");
   std::optional<db::SubstringMatch> match;
-  if (db::served_by_trigrams(words))
+  std::optional<db::GramIds> gram_ids;
+  if (db::served_by_trigrams(words)) {
+    // Three characters or more: a piece of a name, the last digits of a
+    // mobile, the middle of a card number, through the trigram index.
     match = db::indexed_substring(services.db, {"members", "members_fts"}, columns, words);
+  } else if (db::served_by_short_grams(words) && !trashed) {
+    // One or two characters (a surname, two digits) anywhere, through the
+    // live members' pieces.
+    auto field = show_mobile ? db::GramField::kMemberNameNumberMobile : db::GramField::kMemberNameNumber;
+    match = db::short_gram_substring("members", field, ctx.caller().brand_id, words);
+    gram_ids = db::short_gram_ids(field, ctx.caller().brand_id, words);
+  } else if (!words.empty()) {
+    // The pieces hold live members only; the trash is read row by row.
+    match = db::scanned_substring("members", columns, words);
+  }
   std::string branch = "SELECT " + (match ? match->id : std::string("id")) + " AS id" +
                        (trashed ? ", deleted_at" : "") + " FROM " + (match ? match->from : "members") +
                        " WHERE brand_id = ? AND deleted_at IS " + (trashed ? "NOT NULL" : "NULL");
@@ -130,29 +77,21 @@ http::ApiResult member_list(modules::Services& services, http::RequestContext& c
 
   std::string ids = branch;
   db::Params params = branch_params;
-  std::optional<PrefixSearch> prefix;
   if (match) {
-    // Three characters or more match anywhere: a piece of a name, the last
-    // digits of a mobile, the middle of a card number.
     ids += " AND " + match->condition;
     params.insert(params.end(), match->params.begin(), match->params.end());
-  } else if (!words.empty()) {
-    prefix = prefix_search(branch, branch_params, columns, words);
-    ids = prefix->indexed;
-    params = prefix->indexed_params;
   }
-
-  bool unfiltered = words.empty() && !trashed && branch_params.size() == 1;
-  auto total = unfiltered ? db::maintained_total(services.db, "members", ctx.caller().brand_id)
-               : prefix   ? prefix_total(services.db, *prefix, branch, branch_params, columns, words)
-                          : db::bounded_total(services.db, ids, params);
+  bool no_other_condition = !trashed && branch_params.size() == 1;
+  // A short search with nothing else to check counts and pages from the
+  // pieces' index alone, without reading a member.
+  if (gram_ids && no_other_condition) {
+    ids = gram_ids->select;
+    params = gram_ids->params;
+  }
+  auto total = words.empty() && no_other_condition
+                   ? db::maintained_total(services.db, "members", ctx.caller().brand_id)
+                   : db::bounded_total(services.db, ids, params);
   if (!total) return http::internal_error(total.error());
-  // Past the bound the matches are common: the newest-first scan finds the
-  // page sooner than the union could.
-  if (prefix && total->more) {
-    ids = prefix->scan;
-    params = prefix->scan_params;
-  }
   params.emplace_back(paging.size);
   params.emplace_back(paging.offset());
   std::string order = trashed ? "deleted_at DESC, id DESC" : "id DESC";

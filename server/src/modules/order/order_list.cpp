@@ -8,6 +8,7 @@
 #include "core/mobile.h"
 #include "core/money.h"
 #include "db/list_total.h"
+#include "db/short_grams.h"
 #include "db/substring_search.h"
 #include "http/paging.h"
 #include "http/permission_keys.h"
@@ -26,12 +27,17 @@ std::optional<std::int64_t> day_start_ms(const nlohmann::json& value, int days_a
   return core::local_time_ms(value.get_ref<const std::string&>(), days_after);
 }
 
-// Column searched for each search type; the words match anywhere in it, so
-// the tail of an order number or a mobile finds it too.
-std::optional<const char*> search_column(const std::string& type) {
-  if (type == "order_no") return "order_number";
-  if (type == "mobile") return "member_mobile";
-  if (type == "name") return "member_name";
+// Column searched for each search type, and its short pieces; the words
+// match anywhere in it, so the tail of an order number or a mobile finds it
+// too.
+struct SearchColumn {
+  std::string_view name;
+  db::GramField pieces;
+};
+std::optional<SearchColumn> search_column(const std::string& type) {
+  if (type == "order_no") return SearchColumn{"order_number", db::GramField::kOrderNumber};
+  if (type == "mobile") return SearchColumn{"member_mobile", db::GramField::kOrderMobile};
+  if (type == "name") return SearchColumn{"member_name", db::GramField::kOrderName};
   return std::nullopt;
 }
 
@@ -95,32 +101,36 @@ http::ApiResult order_list(db::Database& db, http::RequestContext& ctx) {
     params.emplace_back(*to);
   }
   // Scanning newest first and testing each order finds the page of a broad
-  // search at once but reads every order for a rare one; the substring
-  // index finds a rare one at once. The index counts (to the bound) and,
-  // while the matches stay under it, pages too; a broader search pages by
-  // the scan.
+  // search at once but reads every order for a rare one; an index (trigrams
+  // for three characters or more, the short pieces for fewer) finds a rare
+  // one at once. The index counts (to the bound) and, while the matches stay
+  // under it, pages too; a broader search pages by the scan.
   std::string from = " FROM orders";
   std::string scan_where = where;
   db::Params scan_params = params;
+  std::optional<db::GramIds> gram_ids;
   if (!words.empty()) {
     // Trying digits against masked numbers would reveal them.
     if (search_type == "mobile" && !show_mobile) return http::fail(http::kForbidden, "没有查看手机号的权限");
-    scan_where += std::string(" AND ") + *column + " LIKE ? ESCAPE '\\'";
-    scan_params.emplace_back(db::like_contains(words));
-    if (db::served_by_trigrams(words)) {
-      auto match = db::indexed_substring(db, {"orders", "orders_fts"}, {*column}, words);
-      from = " FROM " + match.from;
-      where += " AND " + match.condition;
-      params.insert(params.end(), match.params.begin(), match.params.end());
-    } else {
-      where = scan_where;
-      params = scan_params;
-    }
+    db::SubstringMatch scan = db::scanned_substring("orders", {column->name}, words);
+    scan_where += " AND " + scan.condition;
+    scan_params.insert(scan_params.end(), scan.params.begin(), scan.params.end());
+    std::int64_t store = ctx.caller().store_id;
+    // A short search with nothing else to check counts from the pieces'
+    // index alone, without reading an order.
+    if (params.size() == 1 && db::served_by_short_grams(words))
+      gram_ids = db::short_gram_ids(column->pieces, store, words);
+    auto match = db::served_by_trigrams(words)
+                     ? db::indexed_substring(db, {"orders", "orders_fts"}, {column->name}, words)
+                     : db::short_gram_substring("orders", column->pieces, store, words);
+    from = " FROM " + match.from;
+    where += " AND " + match.condition;
+    params.insert(params.end(), match.params.begin(), match.params.end());
   }
 
-  auto total = words.empty() && params.size() == 1
-                   ? db::maintained_total(db, "orders", ctx.caller().store_id)
-                   : db::bounded_total(db, "SELECT orders.id" + from + where, params);
+  auto total = words.empty() && params.size() == 1 ? db::maintained_total(db, "orders", ctx.caller().store_id)
+               : gram_ids                          ? db::bounded_total(db, gram_ids->select, gram_ids->params)
+                          : db::bounded_total(db, "SELECT orders.id" + from + where, params);
   if (!total) return http::internal_error(total.error());
   if (total->more) {
     from = " FROM orders";
