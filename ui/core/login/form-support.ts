@@ -27,15 +27,20 @@ export function emptyRegisterForm(): RegisterForm {
 
 // The common run of a sign-in page form: not sent while its rules fail or
 // while it is already running, busy meanwhile, a failure in its error line.
-export function useFormSubmit(action: () => Promise<void>, options: { clearError?: boolean } = {}) {
+// A form of the component library is checked through `formRef`; a form of
+// plain fields passes its own `check`.
+export function useFormSubmit(
+  action: () => Promise<void>,
+  options: { clearError?: boolean; check?: () => boolean } = {},
+) {
   const formRef: Ref<FormInstance | undefined> = ref();
   const errorMessage = ref('');
   const loading = ref(false);
 
   async function submit() {
     if (loading.value) return;
-    const errors = await formRef.value?.validate();
-    if (errors) return;
+    const valid = options.check ? options.check() : !(await formRef.value?.validate());
+    if (!valid) return;
     if (options.clearError) errorMessage.value = '';
     loading.value = true;
     try {

@@ -121,7 +121,7 @@ describe('sign-in form', () => {
     localStorage.setItem('login-config', JSON.stringify({ rememberPassword: true, mobile: '13800000009' }));
     const w = await mountForm(SignInForm);
     expect((w.find('input[placeholder="请输入手机号"]').element as HTMLInputElement).value).toBe('13800000009');
-    await w.find('.arco-checkbox input').setValue(false);
+    await w.find('.login-check input').setValue(false);
     expect(JSON.parse(localStorage.getItem('login-config')!)).toEqual({ rememberPassword: false, mobile: '13800000009' });
     await type(w, '请输入手机号', '13800000000');
     await type(w, '请输入密码', 'right');
@@ -291,7 +291,7 @@ describe('password reset form', () => {
 });
 
 describe('field marks', () => {
-  const redFields = (w: VueWrapper) => w.findAll('.arco-form-item-status-error').length;
+  const redFields = (w: VueWrapper) => w.findAll('.arco-form-item-status-error, .login-field-error').length;
 
   it.each([
     ['registration', RegisterForm, ['请输入门店名称', '请输入手机号', '请输入短信验证码', '请输入登录密码']],
