@@ -52,6 +52,11 @@ export default defineConfig({
     environment: 'happy-dom',
     include: ['**/*.test.ts'],
     exclude: ['node_modules/**', 'e2e/**'],
+    // Components come from the library's ES build, as in the bundle; without
+    // this, a test loaded its CommonJS build beside it, and a toast shown
+    // through one copy was neither spied on nor cleared through the other.
+    alias: [{ find: /^@arco-design\/web-vue$/, replacement: '@arco-design/web-vue/es/index.js' }],
+    setupFiles: ['./core/testing/setup.ts'],
     // Component tests compile the component library on first use, slowly on a busy machine.
     testTimeout: 30000,
   },

@@ -5,6 +5,9 @@ import { fail, fakeService, ok } from '@/core/testing/fake-service';
 import { mountPerTest } from '@/core/testing/mount-per-test';
 import PointsExchange from './profile/PointsExchange.vue';
 
+// The client's own error toast is its tests' business; these count the screen's.
+vi.mock('@/core/http/feedback', () => ({ toastError: vi.fn(), showSessionExpired: vi.fn() }));
+
 const mounted = mountPerTest();
 
 type Exchange = { member: { id: number }; product_id: number; number: number; booking_key: string };
