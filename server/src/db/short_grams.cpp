@@ -42,6 +42,13 @@ GramIds short_gram_ids(GramField field, std::int64_t owner, std::string_view wor
           gram_params(field, owner, words)};
 }
 
+SubstringMatch rows_among(const Database& db, std::string_view table, const GramIds& ids) {
+  std::string name(table);
+  std::string condition = db.engine() == Engine::kPostgresql ? name + ".id = ANY(ARRAY(" + ids.select + "))"
+                                                             : name + ".id IN (" + ids.select + ")";
+  return {name, name + ".id", std::move(condition), ids.params};
+}
+
 SubstringMatch scanned_substring(std::string_view table, const std::vector<std::string_view>& columns,
                                  std::string_view words) {
   SubstringMatch match{std::string(table), std::string(table) + ".id", "(", {}};

@@ -40,6 +40,13 @@ struct GramIds {
 };
 GramIds short_gram_ids(GramField field, std::int64_t owner, std::string_view words);
 
+// The rows of `table` among `ids` (a search known to have at most the
+// counting bound of matches), for a page sorted otherwise than by id: the
+// ids are read first and each row is then fetched by its key. On PostgreSQL
+// as an array, so a plan kept for the statement cannot turn it into reading
+// the whole table.
+SubstringMatch rows_among(const Database& db, std::string_view table, const GramIds& ids);
+
 // `words` anywhere in any of `columns` of `table`, tested on each row,
 // letters in either case: for rows the pieces do not cover (deleted ones)
 // and for the newest-first scan of a common word.

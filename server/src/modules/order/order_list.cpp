@@ -117,12 +117,14 @@ http::ApiResult order_list(db::Database& db, http::RequestContext& ctx) {
     scan_params.insert(scan_params.end(), scan.params.begin(), scan.params.end());
     std::int64_t store = ctx.caller().store_id;
     // A short search with nothing else to check counts from the pieces'
-    // index alone, without reading an order.
+    // index alone, without reading an order, and while under the bound
+    // fetches each match by its key to sort them.
     if (params.size() == 1 && db::served_by_short_grams(words))
       gram_ids = db::short_gram_ids(column->pieces, store, words);
     auto match = db::served_by_trigrams(words)
                      ? db::indexed_substring(db, {"orders", "orders_fts"}, {column->name}, words)
-                     : db::short_gram_substring("orders", column->pieces, store, words);
+                 : gram_ids ? db::rows_among(db, "orders", *gram_ids)
+                            : db::short_gram_substring("orders", column->pieces, store, words);
     from = " FROM " + match.from;
     where += " AND " + match.condition;
     params.insert(params.end(), match.params.begin(), match.params.end());
