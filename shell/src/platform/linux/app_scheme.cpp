@@ -8,6 +8,7 @@
 
 #include "frontend/request_handler.h"
 #include "platform/linux/gobject_ptr.h"
+#include "platform/linux/startup_timeline.h"
 
 namespace tolvane::linux_host {
 
@@ -36,6 +37,7 @@ GBytes* body_bytes(Response& response) {
 }
 
 void finish(WebKitURISchemeRequest* request, Response response) {
+  timeline_mark("served", webkit_uri_scheme_request_get_path(request));
   const auto length = static_cast<gint64>(response.body_view().size());
   GBytes* bytes = body_bytes(response);
   GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
@@ -58,6 +60,7 @@ void on_request(WebKitURISchemeRequest* request, gpointer data) {
   auto& handler = *static_cast<SchemeHandler*>(data);
   const char* raw_path = webkit_uri_scheme_request_get_path(request);
   std::string path = raw_path != nullptr ? raw_path : "";
+  timeline_mark("asked", path);
   // The thread hands its reference on to the main loop, so that the request
   // object is only ever released on the main thread.
   auto held = share_ref(request);

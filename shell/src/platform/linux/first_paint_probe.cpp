@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "platform/linux/startup_timeline.h"
+
 // Embedded from shell/bench/launch/first_paint.js, shared with the
 // benchmark's reference window so that both are measured alike.
 extern const char tolvane_first_paint_js[];
@@ -24,6 +26,7 @@ void on_painted(GObject* view, GAsyncResult* result, gpointer) {
     g_error_free(error);
     return;
   }
+  timeline_mark("first-paint");
   std::fprintf(stderr, "first-paint-ns=%lld\n",
                static_cast<long long>(now.tv_sec) * 1000000000LL + static_cast<long long>(now.tv_nsec));
   std::fflush(stderr);

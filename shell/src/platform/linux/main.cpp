@@ -19,6 +19,7 @@
 #include "platform/linux/main_window.h"
 #include "platform/linux/page_events.h"
 #include "platform/linux/popup_windows.h"
+#include "platform/linux/startup_timeline.h"
 #include "platform/linux/xdg_dirs.h"
 
 namespace {
@@ -45,6 +46,7 @@ gboolean on_stop_signal(gpointer) {
   // The shell has no command-line options; GTK's own are still honoured,
   // and whatever a driver adds (WebKitWebDriver passes --automation) is
   // ignored.
+  timeline_mark("main");
   if (!gtk_init_check(&argc, &argv)) {
     std::fprintf(stderr, "Tolvane: 无法打开显示器，窗口无法创建。\n");
     end_process(1);
@@ -67,8 +69,10 @@ gboolean on_stop_signal(gpointer) {
   allow_popup_windows(view);
   if (automated) enable_automation(context, view);
   watch_first_paint(view);
+  watch_load_stages(view);
 
   create_main_window(view);
+  timeline_mark("window-shown");
   webkit_web_view_load_uri(view, app_origin_prefix);
 
   start_after_window(*app);
