@@ -42,11 +42,14 @@ GramIds short_gram_ids(GramField field, std::int64_t owner, std::string_view wor
           gram_params(field, owner, words)};
 }
 
+std::string among(const Database& db, std::string_view column, const std::string& select) {
+  return db.engine() == Engine::kPostgresql ? std::string(column) + " = ANY(ARRAY(" + select + "))"
+                                            : std::string(column) + " IN (" + select + ")";
+}
+
 SubstringMatch rows_among(const Database& db, std::string_view table, const GramIds& ids) {
   std::string name(table);
-  std::string condition = db.engine() == Engine::kPostgresql ? name + ".id = ANY(ARRAY(" + ids.select + "))"
-                                                             : name + ".id IN (" + ids.select + ")";
-  return {name, name + ".id", std::move(condition), ids.params};
+  return {name, name + ".id", among(db, name + ".id", ids.select), ids.params};
 }
 
 SubstringMatch scanned_substring(std::string_view table, const std::vector<std::string_view>& columns,

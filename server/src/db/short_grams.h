@@ -47,6 +47,12 @@ GramIds short_gram_ids(GramField field, std::int64_t owner, std::string_view wor
 // the whole table.
 SubstringMatch rows_among(const Database& db, std::string_view table, const GramIds& ids);
 
+// "`column` is among the ids `select` answers", for a select that answers a
+// few (a page): on PostgreSQL as an array, which every plan reads first and
+// then fetches by key, where a plan kept for a prepared `IN (...)` may read
+// the whole table to join them.
+std::string among(const Database& db, std::string_view column, const std::string& select);
+
 // `words` anywhere in any of `columns` of `table`, tested on each row,
 // letters in either case: for rows the pieces do not cover (deleted ones)
 // and for the newest-first scan of a common word.

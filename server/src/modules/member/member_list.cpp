@@ -95,9 +95,9 @@ http::ApiResult member_list(modules::Services& services, http::RequestContext& c
   params.emplace_back(paging.size);
   params.emplace_back(paging.offset());
   std::string order = trashed ? "deleted_at DESC, id DESC" : "id DESC";
-  auto rows = services.db.query(std::string(kMemberSelect) + "WHERE m.id IN (SELECT id FROM (" + ids +
-                                    ") AS matched ORDER BY " + order + " LIMIT ? OFFSET ?) ORDER BY m." +
-                                    (trashed ? "deleted_at DESC, m.id DESC" : "id DESC"),
+  std::string page = "SELECT id FROM (" + ids + ") AS matched ORDER BY " + order + " LIMIT ? OFFSET ?";
+  auto rows = services.db.query(std::string(kMemberSelect) + "WHERE " + db::among(services.db, "m.id", page) +
+                                    " ORDER BY m." + (trashed ? "deleted_at DESC, m.id DESC" : "id DESC"),
                                 params);
   if (!rows) return http::internal_error(rows.error());
   nlohmann::json list = nlohmann::json::array();
