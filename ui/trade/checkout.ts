@@ -69,5 +69,5 @@ export function useCheckout(options: CheckoutOptions) {
     void afterTradeCommitted(committed, decision);
   }
 
-  return { visible, submit, confirm, reset };
+  return { settlement: s, visible, submit, confirm, reset };
 }
