@@ -27,6 +27,12 @@ struct Booked {
   nlohmann::json answer;
 };
 
+// The booking of an answer that names the order it booked (`order_id`).
+inline Booked order_booked(nlohmann::json answer) {
+  auto order_id = answer["order_id"].get<std::int64_t>();
+  return {order_id, std::move(answer)};
+}
+
 // The booking stored under the key in the store, or nullopt. `fingerprint`
 // names what is being booked; a stored booking with another one is refused
 // with kKeyReused.

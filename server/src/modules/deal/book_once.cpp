@@ -1,7 +1,6 @@
 #include "modules/deal/book_once.h"
 
-#include "db/transact.h"
-#include "modules/booking/booking_keys.h"
+#include "modules/booking/book_once.h"
 #include "modules/order/order_record.h"
 
 namespace tolvane::deal {
@@ -21,39 +20,21 @@ core::Result<void> attach_order(db::Database& db, const http::Caller& caller, nl
 core::Result<nlohmann::json> book_once(
     db::Database& db, const http::Caller& caller, const OnceKey& once, std::int64_t now_ms, bool show_mobile,
     const std::function<core::Result<nlohmann::json>(db::Database&)>& book) {
-  // The first answer under the key, with the order as it stands now.
-  auto replay = [&](db::Database& on, const booking::Booked& earlier) -> core::Result<nlohmann::json> {
-    nlohmann::json answer = earlier.answer;
-    if (auto attached = attach_order(on, caller, answer, show_mobile); !attached)
-      return std::unexpected(attached.error());
-    return answer;
-  };
-  auto booked = db::transact(db, [&](db::Database& tx) -> core::Result<nlohmann::json> {
-    if (once.key) {
-      auto earlier = booking::find_booking(tx, caller.store_id, *once.key, once.fingerprint);
-      if (!earlier) return std::unexpected(earlier.error());
-      if (*earlier) return replay(tx, **earlier);
-    }
+  booking::Once booking{.store_id = caller.store_id,
+                        .key = once.key,
+                        .kind = once.kind,
+                        .fingerprint = once.fingerprint,
+                        .at_ms = now_ms};
+  auto booked = booking::book_once(db, booking, [&](db::Database& tx) -> core::Result<booking::Booked> {
     auto answer = book(tx);
-    if (!answer) return answer;
-    if (once.key) {
-      booking::Booked first{(*answer)["order_id"].get<std::int64_t>(), *answer};
-      if (auto kept = booking::record_booking(tx, caller.store_id, *once.key, once.kind, once.fingerprint,
-                                              first, now_ms);
-          !kept)
-        return std::unexpected(kept.error());
-    }
-    if (auto attached = attach_order(tx, caller, *answer, show_mobile); !attached)
-      return std::unexpected(attached.error());
-    return answer;
+    if (!answer) return std::unexpected(answer.error());
+    return booking::order_booked(std::move(*answer));
   });
-  // A storage whose writers do not queue (two connections inserting the
-  // same key at once) fails the second on the key's unique index; the
-  // first one's booking is then there to answer.
-  if (!booked && booked.error().kind == core::Refusal::Kind::kStorage && once.key) {
-    auto earlier = booking::find_booking(db, caller.store_id, *once.key, once.fingerprint);
-    if (earlier && *earlier) return replay(db, **earlier);
-  }
+  if (!booked) return booked;
+  // The order as it stands now, read once the booking is committed (a
+  // repeat gets the first booking's order as it stands now too).
+  if (auto attached = attach_order(db, caller, *booked, show_mobile); !attached)
+    return std::unexpected(attached.error());
   return booked;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
-// Booking a checkout that makes one order, once per booking key, in one
-// transaction: a key seen before answers its first booking; otherwise the
-// caller's `book` writes the order and its movements, and the answer is kept
-// under the key. Every answer carries the booked `order` as the order detail
-// reads it, so the counter prints the receipt without asking again.
+// Booking a checkout that makes one order, once per booking key
+// (booking::book_once): the caller's `book` writes the order and its
+// movements. Every answer, a repeat's too, carries the booked `order` as the
+// order detail reads it once committed, so the counter prints the receipt
+// without asking again.
 #include <cstdint>
 #include <functional>
 #include <optional>

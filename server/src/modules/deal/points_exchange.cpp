@@ -4,9 +4,8 @@
 
 #include "auth/token.h"
 #include "core/amount_bounds.h"
-#include "db/transact.h"
 #include "http/fields.h"
-#include "modules/booking/booking_keys.h"
+#include "modules/booking/book_once.h"
 #include "modules/member/member_ledger.h"
 #include "modules/order/order_record.h"
 #include "modules/order/order_refund.h"
@@ -133,31 +132,16 @@ core::Result<ExchangeRequest> read_exchange_request(const nlohmann::json& body) 
 
 core::Result<nlohmann::json> book_exchange(db::Database& db, const http::Caller& caller,
                                            const ExchangeRequest& request, std::int64_t now_ms) {
-  const std::string print = fingerprint(request);
-  auto booked = db::transact(db, [&](db::Database& tx) -> core::Result<nlohmann::json> {
-    if (request.booking_key) {
-      auto earlier = booking::find_booking(tx, caller.store_id, *request.booking_key, print);
-      if (!earlier) return std::unexpected(earlier.error());
-      if (*earlier) return (*earlier)->answer;
-    }
+  booking::Once once{.store_id = caller.store_id,
+                     .key = request.booking_key,
+                     .kind = "points_exchange",
+                     .fingerprint = fingerprint(request),
+                     .at_ms = now_ms};
+  return booking::book_once(db, once, [&](db::Database& tx) -> core::Result<booking::Booked> {
     auto answer = book(tx, caller, request, now_ms);
-    if (!answer) return answer;
-    if (request.booking_key) {
-      booking::Booked first{(*answer)["order_id"].get<std::int64_t>(), *answer};
-      if (auto kept = booking::record_booking(tx, caller.store_id, *request.booking_key, "points_exchange",
-                                              print, first, now_ms);
-          !kept)
-        return std::unexpected(kept.error());
-    }
-    return answer;
+    if (!answer) return std::unexpected(answer.error());
+    return booking::order_booked(std::move(*answer));
   });
-  // Two connections booking the same key at once: the second fails on the
-  // key's unique index, and the first one's booking answers it.
-  if (!booked && booked.error().kind == core::Refusal::Kind::kStorage && request.booking_key) {
-    auto earlier = booking::find_booking(db, caller.store_id, *request.booking_key, print);
-    if (earlier && *earlier) return (*earlier)->answer;
-  }
-  return booked;
 }
 
 void register_exchange_refund() {
