@@ -13,6 +13,12 @@ class SeveralInstances : public CardSaleFixture {
  protected:
   ServerProcess second{{.db = dir.path() / "store.db", .demo = false}};
 
+  // What the fixture's member's movements in `table` add up to.
+  std::int64_t member_moves_sum(const std::string& table) const {
+    return db.integer(
+        fmt::format("SELECT COALESCE(SUM(amount), 0) FROM {} WHERE member_id = {}", table, member));
+  }
+
   nlohmann::json balance_sale() const {
     return {{"member", member_ref("100.00")},
             {"payment", {{"id", 3}, {"name", "余额支付"}}},
@@ -67,6 +73,48 @@ TEST_F(SeveralInstances, TheSameBookingKeySentToBothInstancesBooksOnce) {
   }
   EXPECT_EQ(count("orders"), 1);
   EXPECT_EQ(member_value("balance"), before + 10000);
+}
+
+TEST_F(SeveralInstances, SalesAndRefundsOfOneMemberOverBothInstancesAllGoThroughAndAddUp) {
+  db.exec(fmt::format("UPDATE products SET stock = 100 WHERE id IN ({}, {})", goods, scarce));
+  const std::int64_t points_before = member_value("integral");
+  // The lines name the later product first; a refund gives the goods back
+  // in the order the sale took them, so neither waits on the other's row.
+  const nlohmann::json sale = {{"member", member_ref("30.00")},
+                               {"payment", {{"id", 1}, {"name", "现金"}}},
+                               {"products", {line(scarce, 1), line(goods, 2)}},
+                               {"submit", true}};
+  constexpr int kRefunds = 6, kSales = 8;
+  std::vector<std::int64_t> earlier;
+  for (int i = 0; i < kRefunds; ++i) {
+    Envelope sold = deal(sale);
+    ASSERT_EQ(sold.code, 0) << sold.msg;
+    earlier.push_back(sold.data["order_id"].get<std::int64_t>());
+  }
+  const std::int64_t paid =
+      db.integer(fmt::format("SELECT pay_amount FROM orders WHERE id = {}", earlier[0]));
+  const std::int64_t earned_each = (member_value("integral") - points_before) / kRefunds;
+  ASSERT_GT(earned_each, 0);
+
+  // New sales and refunds of the earlier ones at the same moment, over both.
+  std::vector<Envelope> answers(kRefunds + kSales);
+  std::vector<std::thread> cashiers;
+  for (std::size_t i = 0; i < answers.size(); ++i)
+    cashiers.emplace_back([&, i] {
+      const ServerProcess& on = i % 2 ? second : server;
+      answers[i] = i < kRefunds ? on.post("/api/store/order/refund", {{"id", earlier[i]}}, token)
+                                : on.post("/api/store/deal/normal", sale, token);
+    });
+  for (std::thread& t : cashiers) t.join();
+  for (const Envelope& a : answers) EXPECT_EQ(a.code, 0) << a.msg;
+
+  EXPECT_EQ(member_value("total_consume_times"), kSales);
+  EXPECT_EQ(member_value("total_consume_amount"), kSales * paid);
+  EXPECT_EQ(member_value("integral"), points_before + kSales * earned_each);
+  EXPECT_EQ(member_value("integral") - points_before, member_moves_sum("member_integral_logs"));
+  EXPECT_EQ(member_value("total_consume_amount"), member_moves_sum("member_consume_logs"));
+  EXPECT_EQ(stock(scarce), 100 - kSales);
+  EXPECT_EQ(stock(goods), 100 - 2 * kSales);
 }
 
 }  // namespace

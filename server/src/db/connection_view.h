@@ -19,7 +19,9 @@ class ConnectionView final : public Database {
   std::expected<void, std::string> execute_script(std::string_view sql) override {
     return connection_.execute_script(sql);
   }
-  std::expected<void, std::string> transaction(const TransactionBody&) override {
+
+ protected:
+  std::expected<void, std::string> run_transaction(const TransactionBody&, Isolation) override {
     return std::unexpected(std::string("nested transaction"));
   }
 

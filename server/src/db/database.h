@@ -45,6 +45,19 @@ using Rows = std::vector<Row>;
 
 enum class Engine { kSqlite, kPostgresql };
 
+// How a transaction holds its reads against concurrent writers. SQLite has
+// one writer, so both are the same there; they differ on PostgreSQL.
+enum class Isolation {
+  // SERIALIZABLE, run again on a conflict: the body sees a one-writer world
+  // whatever it reads and writes.
+  kSerializable,
+  // READ COMMITTED: the body first locks the rows its reads rely on
+  // (`lock_rows`, in a fixed order) and takes every value through a
+  // conditional update, so writers of the same rows wait in line instead of
+  // failing and running again.
+  kRowLocks,
+};
+
 // One statement in the two forms the engines need; `Database::form` picks.
 struct EngineSql {
   std::string_view sqlite;
@@ -69,10 +82,22 @@ class Database {
   // Runs `body` inside one transaction on one connection: committed when the
   // body succeeds, rolled back when it fails.
   using TransactionBody = std::function<std::expected<void, std::string>(Database& tx)>;
-  virtual std::expected<void, std::string> transaction(const TransactionBody& body) = 0;
+  std::expected<void, std::string> transaction(const TransactionBody& body,
+                                               Isolation isolation = Isolation::kSerializable) {
+    return run_transaction(body, isolation);
+  }
+
+  // Locks the rows `select_sql` finds until the transaction ends, for a body
+  // run with Isolation::kRowLocks. SQLite's one writer holds every row
+  // already, so there it runs nothing.
+  std::expected<void, std::string> lock_rows(std::string_view select_sql, const Params& params = {});
 
   // First row of a query, or nullopt when there is none.
   std::expected<std::optional<Row>, std::string> query_one(std::string_view sql, const Params& params = {});
+
+ protected:
+  virtual std::expected<void, std::string> run_transaction(const TransactionBody& body,
+                                                           Isolation isolation) = 0;
 };
 
 }  // namespace tolvane::db

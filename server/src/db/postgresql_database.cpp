@@ -100,13 +100,16 @@ std::expected<void, std::string> PostgresqlDatabase::execute_script(std::string_
   return lease->get().execute_script(sql);
 }
 
-std::expected<void, std::string> PostgresqlDatabase::transaction(const TransactionBody& body) {
+std::expected<void, std::string> PostgresqlDatabase::run_transaction(const TransactionBody& body,
+                                                                     Isolation isolation) {
   auto lease = acquire();
   if (!lease) return std::unexpected(lease.error());
   PostgresqlConnection& connection = lease->get();
+  const char* begin = isolation == Isolation::kRowLocks ? "BEGIN ISOLATION LEVEL READ COMMITTED"
+                                                        : "BEGIN ISOLATION LEVEL SERIALIZABLE";
   for (int attempt = 1;; ++attempt) {
     connection.clear_conflict();
-    if (auto begun = connection.execute_script("BEGIN ISOLATION LEVEL SERIALIZABLE"); !begun) return begun;
+    if (auto begun = connection.execute_script(begin); !begun) return begun;
     ConnectionView<PostgresqlConnection> view(connection, Engine::kPostgresql);
     auto result = body(view);
     if (result) result = connection.execute_script("COMMIT");

@@ -1,8 +1,11 @@
 #pragma once
 // PostgreSQL backend: a pool of libpq connections to one database, opened as
 // requests need them. Several service instances may share the database, so
-// every transaction is SERIALIZABLE and runs again when PostgreSQL reports a
+// a transaction is SERIALIZABLE and runs again when PostgreSQL reports a
 // conflict: a body sees the same single-writer world the SQLite file gives.
+// A booking that locks its rows up front runs READ COMMITTED instead
+// (Isolation::kRowLocks) and waits for those rows rather than running again;
+// a deadlock still runs it again.
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -26,7 +29,9 @@ class PostgresqlDatabase final : public Database {
   Engine engine() const override { return Engine::kPostgresql; }
   std::expected<Rows, std::string> query(std::string_view sql, const Params& params = {}) override;
   std::expected<void, std::string> execute_script(std::string_view sql) override;
-  std::expected<void, std::string> transaction(const TransactionBody& body) override;
+
+ protected:
+  std::expected<void, std::string> run_transaction(const TransactionBody& body, Isolation isolation) override;
 
  private:
   using Connection = std::unique_ptr<PostgresqlConnection>;

@@ -47,4 +47,11 @@ std::expected<std::optional<Row>, std::string> Database::query_one(std::string_v
   return std::optional<Row>{std::move(rows->front())};
 }
 
+std::expected<void, std::string> Database::lock_rows(std::string_view select_sql, const Params& params) {
+  if (engine() == Engine::kSqlite) return {};
+  auto locked = query(std::string(select_sql) + " FOR UPDATE", params);
+  if (!locked) return std::unexpected(locked.error());
+  return {};
+}
+
 }  // namespace tolvane::db

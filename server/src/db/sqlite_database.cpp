@@ -101,7 +101,10 @@ std::expected<void, std::string> SqliteDatabase::execute_script(std::string_view
   return writer_->execute_script(sql);
 }
 
-std::expected<void, std::string> SqliteDatabase::transaction(const TransactionBody& body) {
+// Every isolation is the same here: the one writer already runs transactions
+// one after the other.
+std::expected<void, std::string> SqliteDatabase::run_transaction(const TransactionBody& body,
+                                                                 Isolation /*isolation*/) {
   std::lock_guard writing(writer_mutex_);
   SqliteConnection& connection = *writer_;
   // IMMEDIATE takes the write lock up front; with every writer of this

@@ -26,7 +26,9 @@ class SqliteDatabase final : public Database {
 
   std::expected<Rows, std::string> query(std::string_view sql, const Params& params = {}) override;
   std::expected<void, std::string> execute_script(std::string_view sql) override;
-  std::expected<void, std::string> transaction(const TransactionBody& body) override;
+
+ protected:
+  std::expected<void, std::string> run_transaction(const TransactionBody& body, Isolation isolation) override;
 
  private:
   using Connection = std::unique_ptr<SqliteConnection>;

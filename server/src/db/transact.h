@@ -11,17 +11,24 @@
 namespace tolvane::db {
 
 template <class Body>
-auto transact(Database& db, Body&& body) -> decltype(body(db)) {
+auto transact(Database& db, Isolation isolation, Body&& body) -> decltype(body(db)) {
   using Outcome = decltype(body(db));
   std::optional<Outcome> outcome;
-  auto done = db.transaction([&](Database& tx) -> std::expected<void, std::string> {
-    outcome.emplace(body(tx));
-    if (*outcome) return {};
-    return std::unexpected(std::string("rolled back"));
-  });
+  auto done = db.transaction(
+      [&](Database& tx) -> std::expected<void, std::string> {
+        outcome.emplace(body(tx));
+        if (*outcome) return {};
+        return std::unexpected(std::string("rolled back"));
+      },
+      isolation);
   if (outcome && !*outcome) return std::move(*outcome);
   if (!done) return core::storage_failure(done.error());
   return std::move(*outcome);
+}
+
+template <class Body>
+auto transact(Database& db, Body&& body) -> decltype(body(db)) {
+  return transact(db, Isolation::kSerializable, std::forward<Body>(body));
 }
 
 }  // namespace tolvane::db

@@ -6,7 +6,9 @@ namespace tolvane::booking {
 
 core::Result<nlohmann::json> book_once(db::Database& db, const Once& once,
                                        const std::function<core::Result<Booked>(db::Database& tx)>& book) {
-  auto booked = db::transact(db, [&](db::Database& tx) -> core::Result<nlohmann::json> {
+  auto booked = db::transact(db, once.isolation, [&](db::Database& tx) -> core::Result<nlohmann::json> {
+    if (once.lock_first)
+      if (auto locked = once.lock_first(tx); !locked) return std::unexpected(locked.error());
     if (once.key) {
       auto earlier = find_booking(tx, once.store_id, *once.key, once.fingerprint);
       if (!earlier) return std::unexpected(earlier.error());

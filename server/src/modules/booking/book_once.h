@@ -21,6 +21,11 @@ struct Once {
   const char* kind = "";           // the booking's kind, as the booking rows keep it
   std::string fingerprint;         // what is booked; only needed with a key
   std::int64_t at_ms = 0;
+  // With db::Isolation::kRowLocks, `lock_first` locks the rows the booking
+  // relies on before the key or anything else is read, so a second booking
+  // of those rows, or with that key, waits for this one's commit.
+  db::Isolation isolation = db::Isolation::kSerializable;
+  std::function<core::Result<void>(db::Database& tx)> lock_first;
 };
 
 // `book` runs inside the transaction; what it answers is the booking's

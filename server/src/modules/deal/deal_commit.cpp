@@ -163,7 +163,13 @@ core::Result<nlohmann::json> book(db::Database& tx, const http::Caller& caller, 
 
 core::Result<nlohmann::json> commit_deal(db::Database& db, const http::Caller& caller,
                                          const DealRequest& request, std::int64_t now_ms, bool show_mobile) {
-  OnceKey once{request.booking_key, "deal", request.booking_key ? deal_fingerprint(request) : std::string()};
+  // Row locks, not serialisable retries: commits of one member wait for each
+  // other in line (server/LEDGERS.md, "Concurrent bookings").
+  OnceKey once{.key = request.booking_key,
+               .kind = "deal",
+               .fingerprint = request.booking_key ? deal_fingerprint(request) : std::string(),
+               .isolation = db::Isolation::kRowLocks,
+               .member_id = request.member_id};
   return book_once(db, caller, once, now_ms, show_mobile,
                    [&](db::Database& tx) -> core::Result<nlohmann::json> {
                      // Priced again inside the transaction, on what is stored right now.

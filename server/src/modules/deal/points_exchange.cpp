@@ -6,6 +6,7 @@
 #include "core/amount_bounds.h"
 #include "http/fields.h"
 #include "modules/booking/book_once.h"
+#include "modules/deal/book_once.h"
 #include "modules/member/member_ledger.h"
 #include "modules/order/order_record.h"
 #include "modules/order/order_refund.h"
@@ -136,7 +137,10 @@ core::Result<nlohmann::json> book_exchange(db::Database& db, const http::Caller&
                      .key = request.booking_key,
                      .kind = "points_exchange",
                      .fingerprint = fingerprint(request),
-                     .at_ms = now_ms};
+                     .at_ms = now_ms,
+                     // Row locks as a sale's commit takes them (server/LEDGERS.md).
+                     .isolation = db::Isolation::kRowLocks,
+                     .lock_first = member_lock(request.member_id)};
   return booking::book_once(db, once, [&](db::Database& tx) -> core::Result<booking::Booked> {
     auto answer = book(tx, caller, request, now_ms);
     if (!answer) return std::unexpected(answer.error());

@@ -30,6 +30,10 @@ core::Result<std::optional<std::int64_t>> apply(db::Database& tx, const char* sq
 
 }  // namespace
 
+core::Result<void> lock_member(db::Database& tx, std::int64_t member_id) {
+  return core::stored(tx.lock_rows("SELECT id FROM members WHERE id = ?", {member_id}));
+}
+
 core::Result<std::int64_t> move_balance(db::Database& tx, std::int64_t member_id, const core::Movement& m,
                                         const core::MovementSource& from) {
   std::int64_t recharge = recharged_by(m);

@@ -55,7 +55,8 @@ core::Result<void> give_back_member(db::Database& tx, const Sold& o, const core:
 
 // Goods get their stock back; every line gives back its sales count.
 core::Result<void> give_back_stock(db::Database& tx, const Sold& o, const core::MovementSource& from) {
-  auto lines = tx.query("SELECT product_id, type, number FROM order_products WHERE order_id = ?", {o.id});
+  auto lines = tx.query(
+      "SELECT product_id, type, number FROM order_products WHERE order_id = ? ORDER BY product_id", {o.id});
   if (!lines) return core::storage_failure(lines.error());
   for (const db::Row& l : *lines) {
     std::int64_t number = l.integer("number");
