@@ -77,10 +77,12 @@ TEST_F(SeveralInstances, TheSameBookingKeySentToBothInstancesBooksOnce) {
 
 TEST_F(SeveralInstances, SalesAndRefundsOfOneMemberOverBothInstancesAllGoThroughAndAddUp) {
   db.exec(fmt::format("UPDATE products SET stock = 100 WHERE id IN ({}, {})", goods, scarce));
-  const std::int64_t points_before = member_value("integral");
+  // No points: the purchase totals are then the first of the member's values
+  // a sale moves, read and written back by every sale and refund.
+  ASSERT_EQ(save_points_rules({{"is_enable", 0}}).code, 0);
   // The lines name the later product first; a refund gives the goods back
   // in the order the sale took them, so neither waits on the other's row.
-  const nlohmann::json sale = {{"member", member_ref("30.00")},
+  const nlohmann::json sale = {{"member", member_ref("0.00")},
                                {"payment", {{"id", 1}, {"name", "现金"}}},
                                {"products", {line(scarce, 1), line(goods, 2)}},
                                {"submit", true}};
@@ -93,8 +95,7 @@ TEST_F(SeveralInstances, SalesAndRefundsOfOneMemberOverBothInstancesAllGoThrough
   }
   const std::int64_t paid =
       db.integer(fmt::format("SELECT pay_amount FROM orders WHERE id = {}", earlier[0]));
-  const std::int64_t earned_each = (member_value("integral") - points_before) / kRefunds;
-  ASSERT_GT(earned_each, 0);
+  ASSERT_GT(paid, 0);
 
   // New sales and refunds of the earlier ones at the same moment, over both.
   std::vector<Envelope> answers(kRefunds + kSales);
@@ -110,8 +111,6 @@ TEST_F(SeveralInstances, SalesAndRefundsOfOneMemberOverBothInstancesAllGoThrough
 
   EXPECT_EQ(member_value("total_consume_times"), kSales);
   EXPECT_EQ(member_value("total_consume_amount"), kSales * paid);
-  EXPECT_EQ(member_value("integral"), points_before + kSales * earned_each);
-  EXPECT_EQ(member_value("integral") - points_before, member_moves_sum("member_integral_logs"));
   EXPECT_EQ(member_value("total_consume_amount"), member_moves_sum("member_consume_logs"));
   EXPECT_EQ(stock(scarce), 100 - kSales);
   EXPECT_EQ(stock(goods), 100 - 2 * kSales);
