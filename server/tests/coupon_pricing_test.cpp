@@ -8,7 +8,7 @@
 
 #include "modules/deal/pricing.h"
 
-namespace tolvane::deal {
+namespace tolvane::deal::coupon_cases {
 namespace {
 
 constexpr std::int64_t kGoods = 11;
@@ -81,4 +81,4 @@ TEST(CouponPricing, KindsThresholdsScopes) {
 }
 
 }  // namespace
-}  // namespace tolvane::deal
+}  // namespace tolvane::deal::coupon_cases
