@@ -1,6 +1,7 @@
 // What other parts of the program use of appointments: the booking form (the
 // dashboard and the member profile open it), the list and status changes the
-// member profile shows, and the store's appointment settings.
+// member profile shows with their status tag, and the store's appointment
+// settings.
 export {
   destroyAppointment,
   fetchAppointments,
@@ -9,5 +10,5 @@ export {
   setAppointmentStatus,
 } from './api';
 export type { Appointment, AppointmentSettings, Slot } from './api';
-export { STATUS_COLORS } from './board';
 export { default as AppointmentForm } from './components/AppointmentForm.vue';
+export { default as AppointmentStatusTag } from './components/AppointmentStatusTag.vue';

@@ -72,6 +72,7 @@ describe('member profile', () => {
     const rows = [...document.querySelectorAll('.member-profile tbody .arco-table-tr')];
     const actions = rows.map((r) => [...r.querySelectorAll('.arco-link')].map((a) => a.textContent?.trim()));
     expect(actions).toEqual([['确认', '取消'], ['取消'], ['删除']]);
+    expect(rows.map((r) => r.querySelector('.arco-tag')?.textContent?.trim())).toEqual(['s1', 's3', 's5']);
     expect(rows[0].textContent).toContain('2027-01-02 10:00');
     expect(rows[0].textContent).not.toContain('10:00:00');
     (rows[0].querySelector('.arco-link') as HTMLElement).click();
