@@ -236,6 +236,8 @@ bool seed_then_cut_pieces(db::Database& db, const std::function<bool()>& seed) {
                    "SELECT t.tgname AS name, c.relname AS tbl FROM pg_trigger t JOIN pg_class c ON "
                    "c.oid = t.tgrelid WHERE t.tgname LIKE '%short_grams%'");
   if (!triggers) return false;
+  // A build from before the pieces were kept (compared against) has none.
+  if (triggers->empty()) return seed();
   auto set_triggers = [&](bool on) {
     for (const db::Row& t : *triggers) {
       std::string sql = sqlite ? (on ? t.text("sql") : "DROP TRIGGER " + t.text("name"))

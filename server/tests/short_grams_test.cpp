@@ -1,6 +1,7 @@
 // The one- and two-character pieces that short searches read follow every
 // change of the members and orders they are cut from: inserts, edits, a soft
-// delete and its undoing, a hard delete, letters in either case.
+// delete and its undoing, a hard delete, letters in either case. An order
+// keeps only its customer name's pieces.
 #include <gtest/gtest.h>
 
 #include "support/server_process.h"
@@ -39,13 +40,17 @@ TEST_F(ShortGramsTest, PiecesFollowEveryChangeOfTheirRows) {
   // "ann 安安" gives a, n, ' ', 安, an, nn, 'n ', ' 安', 安安; "ab12" gives a, b, 1, 2, ab, b1, 12.
   EXPECT_EQ(db.integer("SELECT COUNT(*) FROM short_grams WHERE field = 1 AND row_id = (" + member + ")"), 15);
   EXPECT_EQ(db.integer("SELECT COUNT(*) FROM short_grams WHERE gram = 'an' AND field = 1"), 1);
+  // An order keeps the pieces of its customer's name only: 王, 芳, 王芳.
+  const std::string order = "SELECT id FROM orders WHERE order_number = 'NO-77'";
+  EXPECT_EQ(db.integer("SELECT COUNT(*) FROM short_grams WHERE field >= 3 AND row_id = (" + order + ")"), 3);
 
   const char* changes[] = {
       "UPDATE members SET name = 'BOB', number = '' WHERE mobile = '15900001111'",
       "UPDATE members SET updated_at = 5 WHERE mobile = '15900001111'",
       "UPDATE members SET deleted_at = 9 WHERE mobile = '15900001111'",
       "UPDATE members SET deleted_at = NULL, mobile = '15900001111' WHERE mobile = '15900001111'",
-      "UPDATE orders SET member_name = '李四', member_mobile = '' WHERE order_number = 'NO-77'",
+      "UPDATE orders SET member_name = '', member_mobile = '' WHERE order_number = 'NO-77'",
+      "UPDATE orders SET member_name = '李四' WHERE order_number = 'NO-77'",
       "UPDATE orders SET refund = 1 WHERE order_number = 'NO-77'",
       "UPDATE orders SET deleted_at = 3 WHERE order_number = 'NO-77'",
       "UPDATE orders SET deleted_at = NULL WHERE order_number = 'NO-77'",

@@ -1,8 +1,9 @@
 #pragma once
 // Words of one or two characters matched anywhere in a list's searched
 // texts. A trigram index cannot serve them; the table `short_grams` keeps
-// every one- and two-character piece of each live member's and order's
-// searched texts (kept by triggers, migrations/0190_short_grams.*), so a
+// every one- and two-character piece of each live member's searched texts
+// and of each live order's customer name (kept by triggers,
+// migrations/0190_short_grams.*, 0191_order_short_grams_names.*), so a
 // search reads its matches from one index range, newest id first.
 #include <cstdint>
 #include <string>
@@ -18,8 +19,7 @@ namespace tolvane::db {
 enum class GramField : std::int64_t {
   kMemberNameNumber = 1,
   kMemberNameNumberMobile = 2,
-  kOrderNumber = 3,
-  kOrderMobile = 4,
+  // 3 and 4 were an order's number and mobile, no longer cut.
   kOrderName = 5,
 };
 

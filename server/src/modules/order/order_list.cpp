@@ -27,16 +27,19 @@ std::optional<std::int64_t> day_start_ms(const nlohmann::json& value, int days_a
   return core::local_time_ms(value.get_ref<const std::string&>(), days_after);
 }
 
-// Column searched for each search type, and its short pieces; the words
-// match anywhere in it, so the tail of an order number or a mobile finds it
-// too.
+// Column searched for each search type, and its short pieces where it has
+// them; the words match anywhere in it, so the tail of an order number or a
+// mobile finds it too. One or two digits of a number or a mobile match so
+// many orders that the newest-first scan fills a page at once and counts to
+// the bound soon, so only the customer's name keeps pieces (each kept piece
+// costs every sale a write).
 struct SearchColumn {
   std::string_view name;
-  db::GramField pieces;
+  std::optional<db::GramField> pieces;
 };
 std::optional<SearchColumn> search_column(const std::string& type) {
-  if (type == "order_no") return SearchColumn{"order_number", db::GramField::kOrderNumber};
-  if (type == "mobile") return SearchColumn{"member_mobile", db::GramField::kOrderMobile};
+  if (type == "order_no") return SearchColumn{"order_number", std::nullopt};
+  if (type == "mobile") return SearchColumn{"member_mobile", std::nullopt};
   if (type == "name") return SearchColumn{"member_name", db::GramField::kOrderName};
   return std::nullopt;
 }
@@ -119,12 +122,13 @@ http::ApiResult order_list(db::Database& db, http::RequestContext& ctx) {
     // A short search with nothing else to check counts from the pieces'
     // index alone, without reading an order, and while under the bound
     // fetches each match by its key to sort them.
-    if (params.size() == 1 && db::served_by_short_grams(words))
-      gram_ids = db::short_gram_ids(column->pieces, store, words);
+    if (params.size() == 1 && column->pieces && db::served_by_short_grams(words))
+      gram_ids = db::short_gram_ids(*column->pieces, store, words);
     auto match = db::served_by_trigrams(words)
                      ? db::indexed_substring(db, {"orders", "orders_fts"}, {column->name}, words)
-                 : gram_ids ? db::rows_among(db, "orders", *gram_ids)
-                            : db::short_gram_substring("orders", column->pieces, store, words);
+                 : gram_ids       ? db::rows_among(db, "orders", *gram_ids)
+                 : column->pieces ? db::short_gram_substring("orders", *column->pieces, store, words)
+                                  : scan;
     from = " FROM " + match.from;
     where += " AND " + match.condition;
     params.insert(params.end(), match.params.begin(), match.params.end());
