@@ -224,7 +224,7 @@ export function tradeTests({ service, newPage, signIn, OWNER }) {
       assert.equal(stored[0].page, 'QuickOrder');
       assert.equal(stored[0].summary, '已选 2 个项目');
 
-      await page.locator('.browser-bottom .arco-badge').filter({ hasText: '1' }).waitFor();
+      await page.locator('.counter-panel-foot .arco-badge').filter({ hasText: '1' }).waitFor();
       await page.getByRole('button', { name: '取单' }).click();
       const take = dialogOf(page, '取单');
       const entry = take.locator('.held-item').filter({ hasText: '项目消费' });
