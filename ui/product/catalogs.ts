@@ -1,28 +1,7 @@
-// The two catalogues a product refers to by id or name. Both are managed by
-// one dialog; these are their texts and calls.
-import type { Envelope } from '@/core/http/client';
+// The two catalogues a product refers to by id or name, managed by the shared
+// catalogue dialog; these are their texts and calls.
+import type { CatalogConfig } from '@/shared/catalog';
 import { destroyCategory, destroyUnit, fetchCategories, fetchUnits, saveCategory, saveUnit } from './api';
-
-export interface CatalogRow {
-  id: number;
-  name: string;
-  sort?: number | string | null;
-}
-
-export interface CatalogConfig {
-  title: string;
-  createText: string;
-  nameLabel: string;
-  namePlaceholder: string;
-  nameMessage: string;
-  addTitle: string;
-  editTitle: string;
-  // Categories carry an ordering value, units only a name.
-  withSort: boolean;
-  list: () => Promise<Envelope<CatalogRow[]>>;
-  save: (row: Omit<CatalogRow, 'id'> & { id?: number }) => Promise<unknown>;
-  destroy: (id: number) => Promise<unknown>;
-}
 
 export const CATEGORY_CATALOG: CatalogConfig = {
   title: '管理商品分类',
