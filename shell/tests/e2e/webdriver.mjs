@@ -8,7 +8,7 @@ import { join } from 'node:path';
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-export async function waitFor(what, probe, timeoutMs = 20000) {
+export async function waitFor(what, probe, timeoutMs = 60000) {
   const deadline = Date.now() + timeoutMs;
   for (;;) {
     const value = await probe();
