@@ -63,14 +63,16 @@ export function createRoutes(override: ScreenOverride = {}): RouteRecordRaw[] {
     {
       name: 'login',
       path: '/login',
-      component: () => import('../login/LoginPage.vue'),
+      component: override.screen ?? (() => import('../login/LoginPage.vue')),
     },
     ...layoutRoutes(override),
     // Inside the layout, so that a signed-in user keeps the header and menu.
     {
       path: '/:pathMatch(.*)*',
       component: override.screen ?? layout,
-      children: [{ name: 'notFound', path: '', component: () => import('../views/NotFoundPage.vue') }],
+      children: [
+        { name: 'notFound', path: '', component: override.screen ?? (() => import('../views/NotFoundPage.vue')) },
+      ],
     },
   ];
 }
