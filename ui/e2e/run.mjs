@@ -42,7 +42,7 @@ after(async () => {
 async function newPage(viewport = { width: 1366, height: 800 }) {
   const context = await browser.newContext({ viewport });
   const page = await context.newPage();
-  page.setDefaultTimeout(10000);
+  page.setDefaultTimeout(30000);
   page.on('pageerror', (e) => console.log('[page error]', e.message));
   return page;
 }

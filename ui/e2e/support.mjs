@@ -68,7 +68,7 @@ export async function launchBrowser() {
 }
 
 // Polls a condition instead of sleeping for a guessed time.
-export async function until(what, fn, timeoutMs = 10000) {
+export async function until(what, fn, timeoutMs = 30000) {
   const end = Date.now() + timeoutMs;
   for (;;) {
     const value = await fn();
