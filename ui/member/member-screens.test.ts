@@ -6,6 +6,7 @@ import { fakeService, ok } from '@/core/testing/fake-service';
 import { mountPerTest } from '@/core/testing/mount-per-test';
 import MemberPage from './pages/Member.vue';
 import MemberForm from './components/MemberForm.vue';
+import MemberCardPage from './pages/MemberCard.vue';
 
 const rows = [
   { id: 1, name: '有号会员', mobile: '13800001111', avatar: '', gender: '1', birthday: '', balance: '0.00', products_count: 0, created_at: '2026-01-01 10:00:00' },
@@ -95,6 +96,32 @@ describe('member list', () => {
     const tr = document.querySelector('tbody .arco-table-tr')!;
     expect(visibleLinks(tr)).toEqual(['详情', '恢复']);
     expect(tr.textContent).toContain('-');
+  });
+});
+
+describe('card templates', () => {
+  it('a kind\'s tab asks its first page; a delete asks first, then lists the page again', async () => {
+    const svc = fakeService({
+      'POST /api/store/card/list': () => ok({ list: [{ id: 4, name: '剪发10次', type: 1, type_name: '次卡', price: '400.00', sort: 0, sales_count: 2 }], total: 45 }),
+      'POST /api/store/card/destroy': () => ok(null),
+    });
+    mountWith(MemberCardPage, ['*']);
+    await flushPromises();
+    const lists = () => svc.calls.filter((c) => c.path.endsWith('/card/list')).map((c) => c.body);
+    expect(lists()).toEqual([{ type: 0, page: 1, pageSize: 20 }]);
+    ([...document.querySelectorAll('.arco-pagination-item')].find((li) => li.textContent === '2') as HTMLElement).click();
+    await flushPromises();
+    ([...document.querySelectorAll('.arco-tabs-tab')].find((t) => t.textContent?.includes('储值卡')) as HTMLElement).click();
+    await flushPromises();
+    expect(lists().slice(1)).toEqual([{ type: 0, page: 2, pageSize: 20 }, { type: 3, page: 1, pageSize: 20 }]);
+    const button = (text: string) => [...document.querySelectorAll('.arco-link, button')].find((b) => b.textContent?.trim() === text) as HTMLElement;
+    button('删除').click();
+    await flushPromises();
+    expect(svc.paths()).not.toContain('POST /api/store/card/destroy');
+    button('确认').click();
+    await flushPromises();
+    expect(svc.calls.at(-2)).toMatchObject({ path: '/api/store/card/destroy', body: { id: 4 } });
+    expect(svc.calls.at(-1)!.body).toEqual({ type: 3, page: 1, pageSize: 20 });
   });
 });
 
