@@ -26,7 +26,7 @@ export default defineConfig({
       css: ['./core/login/login.css', './core/login/first-paint.css'].map((file) =>
         fileURLToPath(new URL(file, import.meta.url)),
       ),
-      page: /core\/login\/LoginPage\.vue$/,
+      app: /core\/main\.ts$/,
     }),
     bundleGraph(fileURLToPath(new URL('./node_modules/.tolvane/bundle-graph.json', import.meta.url))),
   ],

@@ -5,7 +5,7 @@ import type { OutputBundle, OutputChunk } from 'rollup';
 export interface FirstPaintOptions {
   markup: string; // file holding the sign-in page's markup
   css: string[]; // files of its critical CSS, in order
-  page: RegExp; // the sign-in page's module, whose chunks are preloaded
+  app: RegExp; // the app's module, whose chunks a signed-in start preloads
 }
 
 function compactCss(text: string): string {
@@ -17,9 +17,9 @@ function compactCss(text: string): string {
     .trim();
 }
 
-// The sign-in chunk and everything it imports that the entry does not
-// already bring, JavaScript and CSS, as absolute paths.
-export function signInFiles(bundle: OutputBundle, page: RegExp, base = '/'): string[] {
+// A module's chunk and everything it imports that the entry does not already
+// bring, JavaScript and CSS, as absolute paths.
+export function chunkFiles(bundle: OutputBundle, page: RegExp, base = '/'): string[] {
   const chunks = Object.values(bundle).filter((item): item is OutputChunk => item.type === 'chunk');
   const entry = chunks.find((chunk) => chunk.isEntry);
   const start = chunks.find((chunk) => chunk.moduleIds.some((id) => page.test(id)));
@@ -43,20 +43,22 @@ export function signInFiles(bundle: OutputBundle, page: RegExp, base = '/'): str
   return [...new Set(files)];
 }
 
-// Runs in the page's head before the body is parsed: a signed-in start hides
-// the sign-in markup (its screen follows instead); a signed-out start fetches
-// the sign-in page's files at once, beside the entry script, instead of
-// after the app has started and routed.
+// Runs in the page's head before the body is parsed. A signed-in start loads
+// the app at once: its files are fetched beside the entry script instead of
+// after it, and the sign-in markup is hidden unless the address is the
+// sign-in page (its screen follows instead). A signed-out start needs no more
+// than the entry, which keeps the drawn sign-in page live.
 export function headScript(files: string[]): string {
   return `(function(){var t=null;try{t=localStorage.getItem('token')}catch(e){}
-if(t&&location.pathname!=='/login'){document.documentElement.setAttribute('data-signed-in','');return}
+if(!t)return;if(location.pathname!=='/login')document.documentElement.setAttribute('data-signed-in','');
 ${JSON.stringify(files)}.forEach(function(f){var l=document.createElement('link');
 if(/\\.css$/.test(f)){l.rel='preload';l.as='style'}else{l.rel='modulepreload'}
 l.href=f;document.head.appendChild(l)})})();`;
 }
 
 // The sign-in page drawn by index.html itself, so the first frame shows it
-// while the scripts load; the app mounts over it once its route is ready.
+// while the scripts load; the entry keeps it live on a signed-out start, and
+// the app mounts over it once its route is ready.
 export function signInFirstPaint(options: FirstPaintOptions): Plugin {
   return {
     name: 'tolvane-first-paint',
@@ -65,7 +67,7 @@ export function signInFirstPaint(options: FirstPaintOptions): Plugin {
       handler(html, ctx) {
         const markup = readFileSync(options.markup, 'utf8').trim();
         const css = options.css.map((file) => compactCss(readFileSync(file, 'utf8'))).join('');
-        const files = ctx.bundle ? signInFiles(ctx.bundle, options.page) : [];
+        const files = ctx.bundle ? chunkFiles(ctx.bundle, options.app) : [];
         return html
           .replace('<div id="app"></div>', `<div id="app">${markup}</div>`)
           .replace('</head>', `<style>${css}</style><script>${headScript(files)}</script></head>`);

@@ -12,9 +12,7 @@ function readable(root: Element): string[] {
   const texts = [...root.querySelectorAll('*')]
     .filter((el) => el.children.length === 0)
     .map((el) => el.textContent?.trim() ?? '');
-  const hints = [...root.querySelectorAll('[placeholder], [data-placeholder]')].map(
-    (el) => el.getAttribute('placeholder') ?? el.getAttribute('data-placeholder') ?? '',
-  );
+  const hints = [...root.querySelectorAll('[placeholder]')].map((el) => el.getAttribute('placeholder') ?? '');
   return [...new Set([...texts, ...hints].filter(Boolean))].sort();
 }
 
@@ -40,8 +38,8 @@ describe('sign-in page drawn by index.html', () => {
   });
 
   it.each([
-    ['signed out at /', null, '/', false, 2],
-    ['signed in at /', 'tok', '/', true, 0],
+    ['signed out at /', null, '/', false, 0],
+    ['signed in at /', 'tok', '/', true, 2],
     ['signed in but at the sign-in page', 'tok', '/login', false, 2],
   ])('%s', (_case, token, path, hidden, preloads) => {
     if (token) localStorage.setItem('token', token);
@@ -51,12 +49,12 @@ describe('sign-in page drawn by index.html', () => {
       added.push(node as HTMLLinkElement);
       return node;
     });
-    new Function(headScript(['/assets/LoginPage-x.css', '/assets/LoginPage-x.js']))();
+    new Function(headScript(['/assets/main-x.css', '/assets/main-x.js']))();
     expect(document.documentElement.hasAttribute('data-signed-in')).toBe(hidden);
     const links = added.map((l) => `${l.rel} ${l.getAttribute('href')}`);
     expect(links).toHaveLength(preloads);
     if (preloads) {
-      expect(links).toEqual(['preload /assets/LoginPage-x.css', 'modulepreload /assets/LoginPage-x.js']);
+      expect(links).toEqual(['preload /assets/main-x.css', 'modulepreload /assets/main-x.js']);
     }
   });
 });

@@ -2,10 +2,8 @@ import { ref, type Ref } from 'vue';
 import type { FormInstance } from '@arco-design/web-vue';
 import type { LocationQuery, Router } from 'vue-router';
 import type { RegisterForm } from '../types';
+import { errorText } from './error-text';
 
-export function errorText(e: unknown): string {
-  return e instanceof Error ? e.message : String(e);
-}
 
 // A field is checked as it is typed in and when it is left after a change
 // (the input's change event comes only then), never for merely passing
