@@ -1,4 +1,5 @@
-// Body of an async function run once the page has finished loading, by the
+// Body of an async function run once the page has finished loading (or, with
+// TOLVANE_BENCH_FIRST_PAINT=committed, once its document exists), by the
 // shell (TOLVANE_BENCH_FIRST_PAINT) and by the reference window alike:
 // resolves when the page shows text and the frame after that is drawn.
 return new Promise((resolve) => {

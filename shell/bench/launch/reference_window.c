@@ -1,10 +1,13 @@
 /* The webview's own floor for the launch benchmark: a bare WebKitGTK window
  * of the shell's size showing a static page from disk, measured exactly as
- * the shell is (first_paint.js after the first finished load) and with the
- * shell's webview settings.
+ * the shell is (first_paint.js after the first finished load, or after the
+ * first committed one when TOLVANE_BENCH_FIRST_PAINT is "committed") and
+ * with the shell's webview settings.
  * Usage: reference_window PAGE.html */
 #include <gtk/gtk.h>
 #include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
 #include <time.h>
 #include <webkit2/webkit2.h>
 
@@ -15,7 +18,8 @@ static void on_painted(GObject* view, GAsyncResult* result, gpointer data) {
   struct timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
   GError* error = NULL;
-  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  JSCValue* value =
+      webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
   if (value != NULL) g_object_unref(value);
   if (error != NULL) {
     fprintf(stderr, "first-paint-error=%s\n", error->message);
@@ -26,10 +30,9 @@ static void on_painted(GObject* view, GAsyncResult* result, gpointer data) {
   fflush(stderr);
 }
 
-static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
-  (void)data;
-  if (event != WEBKIT_LOAD_FINISHED) return;
-  g_signal_handlers_disconnect_by_func(view, (gpointer)on_load_changed, NULL);
+static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer at) {
+  if (event != (WebKitLoadEvent)GPOINTER_TO_INT(at)) return;
+  g_signal_handlers_disconnect_by_func(view, (gpointer)on_load_changed, at);
   webkit_web_view_call_async_javascript_function(view, tolvane_first_paint_js, -1, NULL, NULL, NULL, NULL,
                                                  on_painted, NULL);
 }
@@ -52,7 +55,10 @@ int main(int argc, char** argv) {
   webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)),
                                                    WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   gtk_container_add(GTK_CONTAINER(window), view);
-  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), NULL);
+  const char* when = getenv("TOLVANE_BENCH_FIRST_PAINT");
+  WebKitLoadEvent at =
+      when != NULL && strcmp(when, "committed") == 0 ? WEBKIT_LOAD_COMMITTED : WEBKIT_LOAD_FINISHED;
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), GINT_TO_POINTER(at));
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
   gtk_widget_show_all(window);
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), uri);

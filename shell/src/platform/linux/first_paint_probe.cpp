@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include "platform/linux/startup_timeline.h"
@@ -32,9 +33,9 @@ void on_painted(GObject* view, GAsyncResult* result, gpointer) {
   std::fflush(stderr);
 }
 
-void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
-  if (event != WEBKIT_LOAD_FINISHED) return;
-  g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(on_load_changed), nullptr);
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer at) {
+  if (event != static_cast<WebKitLoadEvent>(GPOINTER_TO_INT(at))) return;
+  g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(on_load_changed), at);
   webkit_web_view_call_async_javascript_function(view, tolvane_first_paint_js, -1, nullptr, nullptr, nullptr,
                                                  nullptr, on_painted, nullptr);
 }
@@ -42,8 +43,14 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
 }  // namespace
 
 void watch_first_paint(WebKitWebView* view) {
-  if (std::getenv("TOLVANE_BENCH_FIRST_PAINT") == nullptr) return;
-  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
+  const char* when = std::getenv("TOLVANE_BENCH_FIRST_PAINT");
+  if (when == nullptr) return;
+  // "committed" starts looking as soon as the page's document exists, which
+  // catches a page drawn while its scripts still load; otherwise the probe
+  // starts once the load has finished. The reference window reads it alike.
+  const WebKitLoadEvent at =
+      std::strcmp(when, "committed") == 0 ? WEBKIT_LOAD_COMMITTED : WEBKIT_LOAD_FINISHED;
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), GINT_TO_POINTER(at));
 }
 
 }  // namespace tolvane::linux_host
