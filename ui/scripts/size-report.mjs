@@ -1,6 +1,7 @@
-// Prints the gzipped JavaScript a browser must load to show the sign-in page:
-// the entry script of the built index.html with everything it imports
-// statically, plus the sign-in route's chunk and its static imports.
+// Prints the gzipped JavaScript a browser must load to show the sign-in page
+// of a signed-out start: the entry script of the built index.html with
+// everything it imports statically (the entry keeps the drawn sign-in page
+// live itself; the app loads only after the sign-in).
 import { readFileSync, existsSync } from 'node:fs';
 import { gzipSync } from 'node:zlib';
 import { fileURLToPath } from 'node:url';
@@ -9,7 +10,6 @@ import { join } from 'node:path';
 const uiDir = fileURLToPath(new URL('..', import.meta.url));
 const dist = process.env.TOLVANE_DIST_DIR || join(uiDir, '..', 'dist-desktop');
 const graphFile = join(uiDir, 'node_modules', '.tolvane', 'bundle-graph.json');
-const LOGIN_MODULE = /core\/login\/LoginPage\.vue$/;
 const BUDGET_KB = 150;
 
 if (!existsSync(join(dist, 'index.html')) || !existsSync(graphFile)) {
@@ -30,12 +30,6 @@ function walk(file) {
   for (const dep of byFile.get(file)?.imports ?? []) walk(dep);
 }
 for (const file of [...entries, ...preloads]) walk(file);
-const login = chunks.find((c) => c.modules.some((m) => LOGIN_MODULE.test(m)));
-if (!login) {
-  console.error('size-report: no chunk holds the sign-in page');
-  process.exit(2);
-}
-walk(login.file);
 
 let raw = 0;
 let gz = 0;
