@@ -313,6 +313,7 @@ TEST_F(OrderTest, ListSearchesAndDateRangesFindTheRightOrdersNewestFirst) {
       {{{"created_at", nlohmann::json::array()}}, {c, b, a, d}},
       {{{"searchType", "name"}, {"words", "张"}, {"created_at", march_10}}, {a}},
       {{{"searchType", "order_no"}, {"words", "00"}, {"created_at", march_10}}, {b, a}},
+      {{{"searchType", "mobile"}, {"words", "139"}, {"created_at", {"2026-03-09", "2026-03-10"}}}, {b, a, d}},
   };
   for (const Case& k : cases) {
     Envelope e = list(k.query, token);

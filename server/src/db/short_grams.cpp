@@ -47,11 +47,6 @@ std::string among(const Database& db, std::string_view column, const std::string
                                             : std::string(column) + " IN (" + select + ")";
 }
 
-SubstringMatch rows_among(const Database& db, std::string_view table, const GramIds& ids) {
-  std::string name(table);
-  return {name, name + ".id", among(db, name + ".id", ids.select), ids.params};
-}
-
 SubstringMatch scanned_substring(std::string_view table, const std::vector<std::string_view>& columns,
                                  std::string_view words) {
   SubstringMatch match{std::string(table), std::string(table) + ".id", "(", {}};

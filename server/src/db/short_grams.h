@@ -40,13 +40,6 @@ struct GramIds {
 };
 GramIds short_gram_ids(GramField field, std::int64_t owner, std::string_view words);
 
-// The rows of `table` among `ids` (a search known to have at most the
-// counting bound of matches), for a page sorted otherwise than by id: the
-// ids are read first and each row is then fetched by its key. On PostgreSQL
-// as an array, so a plan kept for the statement cannot turn it into reading
-// the whole table.
-SubstringMatch rows_among(const Database& db, std::string_view table, const GramIds& ids);
-
 // "`column` is among the ids `select` answers", for a select that answers a
 // few (a page): on PostgreSQL as an array, which every plan reads first and
 // then fetches by key, where a plan kept for a prepared `IN (...)` may read

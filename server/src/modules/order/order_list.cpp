@@ -105,13 +105,13 @@ http::ApiResult order_list(db::Database& db, http::RequestContext& ctx) {
   }
   // Scanning newest first and testing each order finds the page of a broad
   // search at once but reads every order for a rare one; an index (trigrams
-  // for three characters or more, the short pieces for fewer) finds a rare
-  // one at once. The index counts (to the bound) and, while the matches stay
-  // under it, pages too; a broader search pages by the scan.
-  std::string from = " FROM orders";
+  // for three characters or more, the customer name's short pieces for
+  // fewer) finds a rare one at once. The index counts (to the bound) and,
+  // while the matches stay under it, gives the ids of the orders to fetch by
+  // key and sort; a broader search, or one no index serves, pages by the scan.
   std::string scan_where = where;
   db::Params scan_params = params;
-  std::optional<db::GramIds> gram_ids;
+  std::optional<db::GramIds> matched;
   if (!words.empty()) {
     // Trying digits against masked numbers would reveal them.
     if (search_type == "mobile" && !show_mobile) return http::fail(http::kForbidden, "没有查看手机号的权限");
@@ -119,37 +119,41 @@ http::ApiResult order_list(db::Database& db, http::RequestContext& ctx) {
     scan_where += " AND " + scan.condition;
     scan_params.insert(scan_params.end(), scan.params.begin(), scan.params.end());
     std::int64_t store = ctx.caller().store_id;
-    // A short search with nothing else to check counts from the pieces'
-    // index alone, without reading an order, and while under the bound
-    // fetches each match by its key to sort them.
-    if (params.size() == 1 && column->pieces && db::served_by_short_grams(words))
-      gram_ids = db::short_gram_ids(*column->pieces, store, words);
-    auto match = db::served_by_trigrams(words)
-                     ? db::indexed_substring(db, {"orders", "orders_fts"}, {column->name}, words)
-                 : gram_ids       ? db::rows_among(db, "orders", *gram_ids)
-                 : column->pieces ? db::short_gram_substring("orders", *column->pieces, store, words)
-                                  : scan;
-    from = " FROM " + match.from;
-    where += " AND " + match.condition;
-    params.insert(params.end(), match.params.begin(), match.params.end());
+    auto ids_of = [&](const db::SubstringMatch& match) {
+      db::GramIds ids{"SELECT " + match.id + " AS id FROM " + match.from + where + " AND " + match.condition,
+                      params};
+      ids.params.insert(ids.params.end(), match.params.begin(), match.params.end());
+      return ids;
+    };
+    // A short search with nothing else to check reads the pieces' index
+    // alone, without touching an order.
+    if (db::served_by_trigrams(words))
+      matched = ids_of(db::indexed_substring(db, {"orders", "orders_fts"}, {column->name}, words));
+    else if (column->pieces)
+      matched = params.size() == 1
+                    ? db::short_gram_ids(*column->pieces, store, words)
+                    : ids_of(db::short_gram_substring("orders", *column->pieces, store, words));
   }
 
-  auto total = words.empty() && params.size() == 1 ? db::maintained_total(db, "orders", ctx.caller().store_id)
-               : gram_ids                          ? db::bounded_total(db, gram_ids->select, gram_ids->params)
-                          : db::bounded_total(db, "SELECT orders.id" + from + where, params);
+  auto total =
+      words.empty() && params.size() == 1
+          ? db::maintained_total(db, "orders", ctx.caller().store_id)
+          : db::bounded_total(db, matched ? matched->select : "SELECT orders.id FROM orders" + scan_where,
+                              matched ? matched->params : scan_params);
   if (!total) return http::internal_error(total.error());
-  if (total->more) {
-    from = " FROM orders";
-    where = scan_where;
-    params = scan_params;
-  }
+  // Fetched by key from the ids (on PostgreSQL an array of them, which a plan
+  // kept for the statement cannot turn into reading every order to find a
+  // few), or scanned newest first.
+  bool by_key = matched && !total->more;
+  where = by_key ? " WHERE " + db::among(db, "orders.id", matched->select) : scan_where;
+  params = by_key ? matched->params : scan_params;
   params.emplace_back(paging.size);
   params.emplace_back(paging.offset());
   auto rows = db.query(
       "SELECT orders.id AS id, orders.member_name AS member_name, orders.member_mobile AS member_mobile, "
       "orders.type AS type, orders.pay_amount AS pay_amount, orders.created_at AS created_at, "
-      "orders.refund AS refund" +
-          from + where + " ORDER BY orders.created_at DESC, orders.id DESC LIMIT ? OFFSET ?",
+      "orders.refund AS refund FROM orders" +
+          where + " ORDER BY orders.created_at DESC, orders.id DESC LIMIT ? OFFSET ?",
       params);
   if (!rows) return http::internal_error(rows.error());
   auto lines = lines_of(db, *rows);
