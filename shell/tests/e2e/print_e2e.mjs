@@ -205,8 +205,8 @@ const forgetRequests = () =>
 
 async function signIn() {
   await webdriver.navigate('app://localhost/login');
-  // index.html draws the sign-in page before the app mounts over it; fields
-  // found in that drawing vanish with it.
+  // index.html draws the sign-in page; its fields take input once the entry
+  // script has made the drawing live (and dropped its first-paint mark).
   await waitFor('the live sign-in page', () => webdriver.run('return !document.querySelector(".first-paint")'));
   await type("//input[@placeholder='请输入手机号']", OWNER.mobile);
   await type("//input[@placeholder='请输入密码']", OWNER.password);
