@@ -201,7 +201,11 @@ std::string Services::log() const {
 
 bool insert_rows(db::Database& db, std::string_view head, std::string_view marks, std::int64_t rows,
                  const std::function<void(std::int64_t, db::Params&)>& values) {
-  constexpr std::int64_t kBatch = 1000;
+  // At most 1000 rows and 7000 values a statement: libpq before 16 takes a
+  // parameter description longer than 30,000 bytes (7,500 values) for a
+  // broken connection.
+  std::int64_t per_row = std::max<std::int64_t>(1, std::ranges::count(marks, '?'));
+  const std::int64_t kBatch = std::min<std::int64_t>(1000, 7000 / per_row);
   for (std::int64_t from = 0; from < rows; from += kBatch) {
     auto inserted = db.transaction([&](db::Database& tx) -> std::expected<void, std::string> {
       std::string sql(head);

@@ -195,7 +195,7 @@ TEST_F(MemberTest, SearchesOfAnyLengthFindWhatTestingEveryMemberFinds) {
   }
 }
 
-TEST_F(MemberTest, ShortSearchCountsAMemberOnceAndPagesCommonMatchesNewestFirst) {
+TEST_F(MemberTest, SearchCountsAMemberOnceAndPagesNewestFirstUnderAndOverTheBound) {
   // Name, card number and mobile all hold "88": one member, not three.
   ASSERT_EQ(save({{"name", "88号客人"}, {"mobile", "19912348800"}, {"number", "A88"}}).code, 0);
   Envelope once = list({{"words", "88"}});
@@ -203,20 +203,51 @@ TEST_F(MemberTest, ShortSearchCountsAMemberOnceAndPagesCommonMatchesNewestFirst)
   EXPECT_EQ(once.data["total"], 1);
   EXPECT_EQ(once.data["total_more"], false);
 
-  // More matches than are counted: the page is still the newest ones.
+  // More matches than are counted: the page is still the newest ones, for a
+  // short word and a trigram alike. Fewer: counted exactly and paged newest
+  // first, to the last partial page and past it.
   db.exec(
       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10005) "
       "INSERT INTO members (brand_id, store_id, name, mobile, mobile_rev, number, created_at, updated_at) "
-      "SELECT s.brand_id, s.id, '卢' || CAST(n.i AS TEXT), '', '', '', n.i, n.i FROM n "
+      "SELECT s.brand_id, s.id, '卢家氏' || CAST(n.i AS TEXT), '', '', '', n.i, n.i FROM n "
       "JOIN stores s ON s.id = (SELECT store_id FROM users WHERE mobile = ?)",
       {kOwnerMobile});
-  Envelope common = list({{"page", 2}, {"pageSize", 3}, {"words", "卢"}});
-  ASSERT_EQ(common.code, 0) << common.msg;
-  EXPECT_EQ(common.data["total"], 10000);
-  EXPECT_EQ(common.data["total_more"], true);
-  ASSERT_EQ(common.data["list"].size(), 3u);
-  EXPECT_EQ(common.data["list"][0]["name"], "卢10002");
-  EXPECT_EQ(common.data["list"][2]["name"], "卢10000");
+  struct Case {
+    std::string words;
+    int trashed, page;
+    std::int64_t total;
+    bool more;
+    std::vector<std::string> names;  // of the page, in the list's order
+  };
+  auto names = [](std::initializer_list<int> numbers) {
+    std::vector<std::string> all;
+    for (int n : numbers) all.push_back("卢家氏" + std::to_string(n));
+    return all;
+  };
+  auto check = [&](const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.words + " trashed " + std::to_string(c.trashed) + " page " + std::to_string(c.page));
+      Envelope found = list({{"page", c.page}, {"pageSize", 3}, {"words", c.words}, {"trashed", c.trashed}});
+      ASSERT_EQ(found.code, 0) << found.msg;
+      EXPECT_EQ(found.data["total"], c.total);
+      EXPECT_EQ(found.data["total_more"], c.more);
+      std::vector<std::string> page;
+      for (const auto& row : found.data["list"]) page.push_back(row["name"]);
+      EXPECT_EQ(page, c.names);
+    }
+  };
+  // "家氏100" is in 100, 1000..1009 and 10000..10005: 17 members.
+  check({{"卢", 0, 2, 10000, true, names({10002, 10001, 10000})},
+         {"卢家氏", 0, 2, 10000, true, names({10002, 10001, 10000})},
+         {"家氏100", 0, 1, 17, false, names({10005, 10004, 10003})},
+         {"家氏100", 0, 4, 17, false, names({1006, 1005, 1004})},
+         {"家氏100", 0, 6, 17, false, names({1000, 100})},
+         {"家氏100", 0, 7, 17, false, {}}});
+  // The trash: the oldest of them deleted last, so listed first.
+  db.exec("UPDATE members SET deleted_at = 50000 - created_at WHERE name LIKE '卢家氏100%'");
+  check({{"家氏100", 1, 1, 17, false, names({100, 1000, 1001})},
+         {"家氏100", 0, 1, 0, false, {}},
+         {"卢家氏", 0, 1, 9988, false, names({9999, 9998, 9997})}});
 }
 
 TEST_F(MemberTest, TrashKeepsDeletedMembersAndRestoreChecksTheMobile) {

@@ -19,4 +19,14 @@ std::expected<ListTotal, std::string> bounded_total(Database& db, const std::str
   return ListTotal{std::min(n, kCountBound), n > kCountBound};
 }
 
+std::expected<Rows, std::string> bounded_rows(Database& db, const std::string& select_sql, Params params) {
+  params.emplace_back(kCountBound + 1);
+  return db.query(select_sql + " LIMIT ?", params);
+}
+
+ListTotal total_of(const Rows& rows) {
+  auto n = static_cast<std::int64_t>(rows.size());
+  return ListTotal{std::min(n, kCountBound), n > kCountBound};
+}
+
 }  // namespace tolvane::db

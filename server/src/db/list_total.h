@@ -27,4 +27,12 @@ std::expected<ListTotal, std::string> maintained_total(Database& db, std::string
 std::expected<ListTotal, std::string> bounded_total(Database& db, const std::string& select_sql,
                                                     Params params);
 
+// The rows `select_sql` answers, read up to one past the bound: a search
+// that has at most the bound of matches is counted and paged from them
+// with one pass over its index, where a count and a page would make two.
+std::expected<Rows, std::string> bounded_rows(Database& db, const std::string& select_sql, Params params);
+
+// The total of rows bounded_rows read.
+ListTotal total_of(const Rows& rows);
+
 }  // namespace tolvane::db

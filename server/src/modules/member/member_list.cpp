@@ -1,5 +1,8 @@
 #include "modules/member/member_list.h"
 
+#include <algorithm>
+#include <functional>
+
 #include "core/clock.h"
 #include "core/mobile.h"
 #include "db/list_total.h"
@@ -19,6 +22,22 @@ std::optional<std::int64_t> range_end_ms(std::string_view text) {
   auto ms = core::local_time_ms(text, text.size() == 10 ? 1 : 0);
   if (!ms) return std::nullopt;
   return *ms + (text.size() == 10 ? -1 : 999);
+}
+
+// The ids of the page among `found` (each with its id, and its deletion
+// time in the trash), in the list's order: newest first, or last deleted
+// first in the trash.
+db::Params page_of(const db::Rows& found, bool trashed, const http::Paging& paging) {
+  std::vector<std::pair<std::int64_t, std::int64_t>> keys;  // (deleted_at or 0, id)
+  keys.reserve(found.size());
+  for (const db::Row& row : found)
+    keys.emplace_back(trashed ? row.integer("deleted_at") : 0, row.integer("id"));
+  std::ranges::sort(keys, std::greater<>());
+  db::Params ids;
+  for (auto i = static_cast<std::size_t>(std::max<std::int64_t>(paging.offset(), 0));
+       i < keys.size() && static_cast<std::int64_t>(ids.size()) < paging.size; ++i)
+    ids.emplace_back(keys[i].second);
+  return ids;
 }
 
 }  // namespace
@@ -88,23 +107,48 @@ http::ApiResult member_list(modules::Services& services, http::RequestContext& c
     ids = gram_ids->select;
     params = gram_ids->params;
   }
-  auto total = words.empty() && no_other_condition
-                   ? db::maintained_total(services.db, "members", ctx.caller().brand_id)
-                   : db::bounded_total(services.db, ids, params);
-  if (!total) return http::internal_error(total.error());
-  params.emplace_back(paging.size);
-  params.emplace_back(paging.offset());
   std::string order = trashed ? "deleted_at DESC, id DESC" : "id DESC";
-  std::string page = "SELECT id FROM (" + ids + ") AS matched ORDER BY " + order + " LIMIT ? OFFSET ?";
-  auto rows = services.db.query(std::string(kMemberSelect) + "WHERE " + db::among(services.db, "m.id", page) +
-                                    " ORDER BY m." + (trashed ? "deleted_at DESC, m.id DESC" : "id DESC"),
-                                params);
+  db::ListTotal total;
+  std::optional<db::Params> page_ids;  // the page, when cut from the matches read
+  if (match && db::served_by_trigrams(words)) {
+    // A trigram search reads its matches once. Up to the bound they give the
+    // count and the page; on PostgreSQL this also keeps a rare word off a
+    // kept plan that would walk the brand newest first to fill a page.
+    auto found = db::bounded_rows(services.db, ids, params);
+    if (!found) return http::internal_error(found.error());
+    total = db::total_of(*found);
+    if (!total.more) page_ids = page_of(*found, trashed, paging);
+  } else {
+    auto counted = words.empty() && no_other_condition
+                       ? db::maintained_total(services.db, "members", ctx.caller().brand_id)
+                       : db::bounded_total(services.db, ids, params);
+    if (!counted) return http::internal_error(counted.error());
+    total = *counted;
+  }
+  std::expected<db::Rows, std::string> rows = db::Rows{};
+  if (page_ids) {
+    // Each id is fetched by its key.
+    if (!page_ids->empty()) {
+      std::string marks;
+      for (std::size_t i = 0; i < page_ids->size(); ++i) marks += i ? ", ?" : "?";
+      rows = services.db.query(std::string(kMemberSelect) + "WHERE m.id IN (" + marks + ") ORDER BY m." +
+                                   (trashed ? "deleted_at DESC, m.id DESC" : "id DESC"),
+                               *page_ids);
+    }
+  } else {
+    params.emplace_back(paging.size);
+    params.emplace_back(paging.offset());
+    std::string page = "SELECT id FROM (" + ids + ") AS matched ORDER BY " + order + " LIMIT ? OFFSET ?";
+    rows = services.db.query(std::string(kMemberSelect) + "WHERE " + db::among(services.db, "m.id", page) +
+                                 " ORDER BY m." + (trashed ? "deleted_at DESC, m.id DESC" : "id DESC"),
+                             params);
+  }
   if (!rows) return http::internal_error(rows.error());
   nlohmann::json list = nlohmann::json::array();
   for (const db::Row& row : *rows) list.push_back(member_json(row, show_mobile));
   return nlohmann::json{{"list", std::move(list)},
-                        {"total", total->total},
-                        {"total_more", total->more},
+                        {"total", total.total},
+                        {"total_more", total.more},
                         {"page", paging.page},
                         {"pageSize", paging.size}};
 }
