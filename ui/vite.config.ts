@@ -57,6 +57,9 @@ export default defineConfig({
     // through one copy was neither spied on nor cleared through the other.
     alias: [{ find: /^@arco-design\/web-vue$/, replacement: '@arco-design/web-vue/es/index.js' }],
     setupFiles: ['./core/testing/setup.ts'],
+    // Bundled once per run instead of loaded module by module into each test
+    // file's fresh context: about a tenth less CPU for the whole suite.
+    deps: { optimizer: { web: { enabled: true, include: ['@arco-design/web-vue', 'vue', 'vue-router', 'pinia'] } } },
     // Component tests compile the component library on first use, slowly on a busy machine.
     testTimeout: 30000,
   },
