@@ -8,6 +8,7 @@
 #include <sstream>
 #include <thread>
 
+#include "db/list_total.h"
 #include "deal_fixture.h"
 
 namespace tolvane::testing {
@@ -321,6 +322,21 @@ TEST_F(OrderTest, ListSearchesAndDateRangesFindTheRightOrdersNewestFirst) {
     EXPECT_EQ(ids(e), k.expected) << k.query.dump();
     EXPECT_EQ(e.data["total"], k.expected.size()) << k.query.dump();
   }
+}
+
+TEST_F(OrderTest, ShortDigitSearchesCountAmongTheNewestOrdersAndStillFindOlderOnes) {
+  std::int64_t old = add_order(store_id, "OLD-1", "", "13977770000", "2026-03-01 10:00:00");
+  // More newer orders than the counting bound, none holding "77".
+  db.exec(fmt::format(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < {}) "
+      "INSERT INTO orders (store_id, type, order_number, member_name, member_mobile, total_original_price, "
+      "pay_amount, created_at) SELECT {}, 1, 'N' || i, '', '', 0, 0, {} + i FROM n",
+      db::kCountBound, store_id, std::int64_t{1'800'000'000'000}));
+  Envelope rare = list({{"searchType", "mobile"}, {"words", "77"}}, token);
+  ASSERT_EQ(rare.code, 0) << rare.msg;
+  EXPECT_EQ(ids(rare), std::vector<std::int64_t>{old});
+  EXPECT_EQ(rare.data["total"], 0);
+  EXPECT_EQ(rare.data["total_more"], true);
 }
 
 TEST_F(OrderTest, ListRowsHaveTheListShapeAndPagesAreBounded) {

@@ -29,4 +29,20 @@ ListTotal total_of(const Rows& rows) {
   return ListTotal{std::min(n, kCountBound), n > kCountBound};
 }
 
+std::expected<ListTotal, std::string> newest_rows_total(Database& db, std::string_view table,
+                                                        const std::string& newest_sql, Params params,
+                                                        const std::string& condition,
+                                                        const Params& condition_params) {
+  // The newest rows take the table's name, so the condition reads as on the table.
+  Params all = condition_params;
+  all.insert(all.end(), params.begin(), params.end());
+  all.emplace_back(kCountBound);
+  auto row = db.query_one("SELECT COUNT(*) AS looked, COUNT(CASE WHEN " + condition +
+                              " THEN 1 END) AS n FROM (" + newest_sql + " LIMIT ?) AS " + std::string(table),
+                          all);
+  if (!row) return std::unexpected(row.error());
+  if (!*row) return ListTotal{};
+  return ListTotal{(*row)->integer("n"), (*row)->integer("looked") >= kCountBound};
+}
+
 }  // namespace tolvane::db

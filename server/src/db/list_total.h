@@ -35,4 +35,13 @@ std::expected<Rows, std::string> bounded_rows(Database& db, const std::string& s
 // The total of rows bounded_rows read.
 ListTotal total_of(const Rows& rows);
 
+// For a search no index serves: the rows among the newest `kCountBound` of
+// `newest_sql` (a SELECT of `table`'s rows, newest first, with `params`)
+// that meet `condition`, so a rare word is not counted by reading every row;
+// when there are older rows than those it says there may be more.
+std::expected<ListTotal, std::string> newest_rows_total(Database& db, std::string_view table,
+                                                        const std::string& newest_sql, Params params,
+                                                        const std::string& condition,
+                                                        const Params& condition_params);
+
 }  // namespace tolvane::db

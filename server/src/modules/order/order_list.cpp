@@ -19,6 +19,7 @@ namespace tolvane::order {
 namespace {
 
 constexpr std::int64_t kMaxPageSize = 100;
+constexpr char kNewestFirst[] = " ORDER BY orders.created_at DESC, orders.id DESC";
 
 // The local midnight that starts the day "YYYY-MM-DD", `days_after` days
 // later (1 gives the exclusive end of a range that ends on that day).
@@ -112,12 +113,13 @@ http::ApiResult order_list(db::Database& db, http::RequestContext& ctx) {
   std::string scan_where = where;
   db::Params scan_params = params;
   std::optional<db::GramIds> matched;
+  std::optional<db::SubstringMatch> scan;
   if (!words.empty()) {
     // Trying digits against masked numbers would reveal them.
     if (search_type == "mobile" && !show_mobile) return http::fail(http::kForbidden, "没有查看手机号的权限");
-    db::SubstringMatch scan = db::scanned_substring("orders", {column->name}, words);
-    scan_where += " AND " + scan.condition;
-    scan_params.insert(scan_params.end(), scan.params.begin(), scan.params.end());
+    scan = db::scanned_substring("orders", {column->name}, words);
+    scan_where += " AND " + scan->condition;
+    scan_params.insert(scan_params.end(), scan->params.begin(), scan->params.end());
     std::int64_t store = ctx.caller().store_id;
     auto ids_of = [&](const db::SubstringMatch& match) {
       db::GramIds ids{"SELECT " + match.id + " AS id FROM " + match.from + where + " AND " + match.condition,
@@ -135,11 +137,17 @@ http::ApiResult order_list(db::Database& db, http::RequestContext& ctx) {
                     : ids_of(db::short_gram_substring("orders", *column->pieces, store, words));
   }
 
-  auto total =
-      words.empty() && params.size() == 1
-          ? db::maintained_total(db, "orders", ctx.caller().store_id)
-          : db::bounded_total(db, matched ? matched->select : "SELECT orders.id FROM orders" + scan_where,
-                              matched ? matched->params : scan_params);
+  // One or two digits of a number or a mobile are counted among the newest
+  // orders only: a common pair fills the count at once, a rare one would
+  // read every order of the store to be counted.
+  auto total = words.empty() && params.size() == 1 ? db::maintained_total(db, "orders", ctx.caller().store_id)
+               : matched                           ? db::bounded_total(db, matched->select, matched->params)
+               : words.empty()
+                   ? db::bounded_total(db, "SELECT orders.id FROM orders" + where, params)
+                   : db::newest_rows_total(db, "orders",
+                                           "SELECT orders.id, orders." + std::string(column->name) +
+                                               " FROM orders" + where + kNewestFirst,
+                                           params, scan->condition, scan->params);
   if (!total) return http::internal_error(total.error());
   // Fetched by key from the ids (on PostgreSQL an array of them, which a plan
   // kept for the statement cannot turn into reading every order to find a
@@ -153,7 +161,7 @@ http::ApiResult order_list(db::Database& db, http::RequestContext& ctx) {
       "SELECT orders.id AS id, orders.member_name AS member_name, orders.member_mobile AS member_mobile, "
       "orders.type AS type, orders.pay_amount AS pay_amount, orders.created_at AS created_at, "
       "orders.refund AS refund FROM orders" +
-          where + " ORDER BY orders.created_at DESC, orders.id DESC LIMIT ? OFFSET ?",
+          where + kNewestFirst + " LIMIT ? OFFSET ?",
       params);
   if (!rows) return http::internal_error(rows.error());
   auto lines = lines_of(db, *rows);
