@@ -10,9 +10,12 @@
 // ("0,1/2,3": one set an instance) and the client threads to the others, so
 // the figure is the service's on that many cores; PostgreSQL itself is not
 // pinned. `set-ups` picks among "sqlite,postgresql,postgresql-x2" (all by
-// default). TOLVANE_SERVER_EXE names another build to compare against.
+// default). `members` "one" (the default) has every client sell to the same
+// member; "many" gives each client thread a member of its own, as counters
+// serving different customers do. TOLVANE_SERVER_EXE names another build to
+// compare against.
 //
-//   bench-server-deal [seconds] [client-threads] [service-cores] [preview|commit|day] [set-ups]
+//   bench-server-deal [seconds] [client-threads] [service-cores] [preview|commit|day] [set-ups] [members]
 #include <httplib.h>
 
 #include <algorithm>
@@ -80,7 +83,7 @@ bool fill_day(db::Database& db, std::int64_t store, const std::string& day, int 
 
 // One set-up's figures; false when a deal failed or the set-up did.
 bool bench_setup(const bench::Setup& setup, const std::filesystem::path& place, double seconds, int threads,
-                 const std::string& service_cores, const std::string& mode) {
+                 const std::string& service_cores, const std::string& mode, bool many_members) {
   bench::Services services(setup, place, service_cores);
   if (!services.ok()) return false;
   db::Database& db = services.db();
@@ -146,16 +149,32 @@ bool bench_setup(const bench::Setup& setup, const std::filesystem::path& place, 
   cart.erase("coupon_id");
   cart["use_integral"] = 0;
   cart["change_give"] = 0;
-  auto commits = [&](int t, std::size_t n) { return commit_body(cart, t, n); };
+  // Each thread's member: the same one, or one of its own among the store's.
+  std::vector<nlohmann::json> carts(threads, cart);
+  if (many_members) {
+    auto rows = db.query(
+        "SELECT id FROM members WHERE brand_id = (SELECT brand_id FROM stores WHERE id = ?) "
+        "AND deleted_at IS NULL ORDER BY id LIMIT ?",
+        {store, std::int64_t{threads}});
+    if (!rows || rows->size() < static_cast<std::size_t>(threads)) {
+      fmt::print(stderr, "fewer members than client threads\n");
+      return false;
+    }
+    for (int t = 0; t < threads; ++t) carts[t]["member"]["id"] = (*rows)[t].integer("id");
+  }
+  auto commits = [&](int t, std::size_t n) { return commit_body(carts[t % threads], t, n); };
   bench::ClientFigures start = bench::run_clients(ports, kDealPath, token, seconds, threads, commits);
-  report(setup.name, "commit, 3 lines, member paying cash", start, threads, service_cores);
+  report(
+      setup.name,
+      many_members ? "commit, 3 lines, a member a client paying cash" : "commit, 3 lines, member paying cash",
+      start, threads, service_cores);
   if (mode != "day") return start.failed == 0;
 
   auto day = db.query_one("SELECT substr(order_number, 1, 6) AS day FROM orders ORDER BY id DESC LIMIT 1");
   if (!day || !*day || !fill_day(db, store, (**day).text("day"), 100000)) return false;
   bench::ClientFigures full =
       bench::run_clients(ports, kDealPath, token, seconds, threads,
-                         [&](int t, std::size_t n) { return commit_body(cart, t + 1000, n); });
+                         [&](int t, std::size_t n) { return commit_body(carts[t % threads], t + 1000, n); });
   report(setup.name, "commit, the day holding 100,000 orders", full, threads, service_cores);
   fmt::print("{:<14} commit rate at 100,000 orders / at the start of the day: {:.2f}\n", setup.name,
              full.rate / start.rate);
@@ -170,6 +189,7 @@ int main(int argc, char** argv) {
   std::string service_cores = argc > 3 ? argv[3] : "";
   std::string mode = argc > 4 ? argv[4] : "preview";
   std::vector<bench::Setup> setups = bench::setups(argc > 5 ? argv[5] : "");
+  bool many_members = argc > 6 && std::string(argv[6]) == "many";
   TempDir dir;
   std::optional<bench::Cluster> cluster;
   if (std::ranges::any_of(setups, [](const bench::Setup& s) { return s.postgresql; }))
@@ -178,7 +198,7 @@ int main(int argc, char** argv) {
   for (const bench::Setup& setup : setups) {
     auto place = dir.path() / setup.key;
     std::filesystem::create_directories(place);
-    ok = bench_setup(setup, place, seconds, threads, service_cores, mode) && ok;
+    ok = bench_setup(setup, place, seconds, threads, service_cores, mode, many_members) && ok;
   }
   return ok ? 0 : 1;
 }

@@ -193,6 +193,9 @@ std::expected<MoveReport, std::string> move_data(Database& source, Database& tar
 
   MoveReport report;
   auto moved = target.transaction([&](Database& tx) -> std::expected<void, std::string> {
+    // Triggers deferred to the commit (the order count's) fire row by row
+    // here, so what they keep is there to be checked before the commit.
+    if (auto ok = tx.execute_script("SET CONSTRAINTS ALL IMMEDIATE"); !ok) return ok;
     for (auto it = tables->rbegin(); it != tables->rend(); ++it) {
       if (!present->contains(it->name)) continue;
       if (auto ok = tx.execute_script("DELETE FROM " + quoted(it->name)); !ok) return ok;

@@ -92,6 +92,18 @@ class Database {
   // already, so there it runs nothing.
   std::expected<void, std::string> lock_rows(std::string_view select_sql, const Params& params = {});
 
+  // The rows `select_sql` finds, locked as `lock_rows` locks them: for a
+  // value read, changed and written back in one transaction.
+  std::expected<Rows, std::string> query_locked(std::string_view select_sql, const Params& params = {});
+
+  // An id for a new row of `table` (our own table name, whose key is an
+  // INTEGER PRIMARY KEY `id`), taken before the row is written so that rows
+  // naming it can be written first. On PostgreSQL it comes from the table's
+  // identity and is never answered twice; on SQLite it is the one after the
+  // highest, which the one writer keeps free until this transaction ends
+  // (take one per table and transaction there).
+  std::expected<std::int64_t, std::string> next_id(std::string_view table);
+
   // First row of a query, or nullopt when there is none.
   std::expected<std::optional<Row>, std::string> query_one(std::string_view sql, const Params& params = {});
 

@@ -54,4 +54,19 @@ std::expected<void, std::string> Database::lock_rows(std::string_view select_sql
   return {};
 }
 
+std::expected<Rows, std::string> Database::query_locked(std::string_view select_sql, const Params& params) {
+  if (engine() == Engine::kSqlite) return query(select_sql, params);
+  return query(std::string(select_sql) + " FOR UPDATE", params);
+}
+
+std::expected<std::int64_t, std::string> Database::next_id(std::string_view table) {
+  const std::string name(table);
+  auto row = query_one(engine() == Engine::kPostgresql
+                           ? "SELECT nextval(pg_get_serial_sequence('" + name + "', 'id')) AS id"
+                           : "SELECT COALESCE(MAX(id), 0) + 1 AS id FROM " + name);
+  if (!row) return std::unexpected(row.error());
+  if (!*row) return std::unexpected("no id for " + name);
+  return (*row)->integer("id");
+}
+
 }  // namespace tolvane::db

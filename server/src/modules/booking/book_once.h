@@ -21,15 +21,13 @@ struct Once {
   const char* kind = "";           // the booking's kind, as the booking rows keep it
   std::string fingerprint;         // what is booked; only needed with a key
   std::int64_t at_ms = 0;
-  // With db::Isolation::kRowLocks, `lock_first` locks the rows the booking
-  // relies on before the key or anything else is read, so a second booking
-  // of those rows, or with that key, waits for this one's commit.
   db::Isolation isolation = db::Isolation::kSerializable;
-  std::function<core::Result<void>(db::Database& tx)> lock_first;
 };
 
 // `book` runs inside the transaction; what it answers is the booking's
-// answer, the one a repeat gets too.
+// answer, the one a repeat gets too. The key's row is written before `book`
+// runs: its unique index makes a booking with the same key at the same
+// moment wait for this one and then answer what this one booked.
 core::Result<nlohmann::json> book_once(db::Database& db, const Once& once,
                                        const std::function<core::Result<Booked>(db::Database& tx)>& book);
 

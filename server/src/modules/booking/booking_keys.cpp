@@ -42,4 +42,22 @@ core::Result<void> record_booking(db::Database& tx, std::int64_t store_id, const
   return {};
 }
 
+core::Result<void> hold_key(db::Database& tx, std::int64_t store_id, const std::string& key,
+                            const std::string& kind, const std::string& fingerprint, std::int64_t at_ms) {
+  auto held = tx.query(
+      "INSERT INTO bookings (store_id, booking_key, kind, fingerprint, answer, created_at) "
+      "VALUES (?, ?, ?, ?, '{}', ?)",
+      {store_id, key, kind, fingerprint, at_ms});
+  if (!held) return core::storage_failure(held.error());
+  return {};
+}
+
+core::Result<void> keep_answer(db::Database& tx, std::int64_t store_id, const std::string& key,
+                               const Booked& booked) {
+  auto kept = tx.query("UPDATE bookings SET order_id = ?, answer = ? WHERE store_id = ? AND booking_key = ?",
+                       {db::nullable(booked.order_id), booked.answer.dump(), store_id, key});
+  if (!kept) return core::storage_failure(kept.error());
+  return {};
+}
+
 }  // namespace tolvane::booking

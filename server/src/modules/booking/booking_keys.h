@@ -44,4 +44,12 @@ core::Result<void> record_booking(db::Database& tx, std::int64_t store_id, const
                                   const std::string& kind, const std::string& fingerprint,
                                   const Booked& booked, std::int64_t at_ms);
 
+// Writes the key's row before anything is booked under it, inside the
+// booking's transaction: a second writer of the key waits on its unique
+// index until this transaction ends. keep_answer then keeps what was booked.
+core::Result<void> hold_key(db::Database& tx, std::int64_t store_id, const std::string& key,
+                            const std::string& kind, const std::string& fingerprint, std::int64_t at_ms);
+core::Result<void> keep_answer(db::Database& tx, std::int64_t store_id, const std::string& key,
+                               const Booked& booked);
+
 }  // namespace tolvane::booking

@@ -1,7 +1,6 @@
 #include "modules/deal/book_once.h"
 
 #include "modules/booking/book_once.h"
-#include "modules/member/member_ledger.h"
 #include "modules/order/order_record.h"
 
 namespace tolvane::deal {
@@ -18,11 +17,6 @@ core::Result<void> attach_order(db::Database& db, const http::Caller& caller, nl
 
 }  // namespace
 
-std::function<core::Result<void>(db::Database&)> member_lock(std::optional<std::int64_t> member_id) {
-  if (!member_id) return {};
-  return [id = *member_id](db::Database& tx) { return member::lock_member(tx, id); };
-}
-
 core::Result<nlohmann::json> book_once(
     db::Database& db, const http::Caller& caller, const OnceKey& once, std::int64_t now_ms, bool show_mobile,
     const std::function<core::Result<nlohmann::json>(db::Database&)>& book) {
@@ -31,8 +25,7 @@ core::Result<nlohmann::json> book_once(
                         .kind = once.kind,
                         .fingerprint = once.fingerprint,
                         .at_ms = now_ms,
-                        .isolation = once.isolation,
-                        .lock_first = member_lock(once.member_id)};
+                        .isolation = once.isolation};
   auto booked = booking::book_once(db, booking, [&](db::Database& tx) -> core::Result<booking::Booked> {
     auto answer = book(tx);
     if (!answer) return std::unexpected(answer.error());

@@ -21,14 +21,8 @@ struct OnceKey {
   std::optional<std::string> key;  // absent: older pages book without one
   const char* kind;                // the booking's kind, as the booking rows keep it
   std::string fingerprint;         // what is booked; only needed with a key
-  // With db::Isolation::kRowLocks the member's row (when there is a member)
-  // is locked before the key or anything else is read.
   db::Isolation isolation = db::Isolation::kSerializable;
-  std::optional<std::int64_t> member_id;
 };
-
-// Locks the member's row first (booking::Once::lock_first); nothing without a member.
-std::function<core::Result<void>(db::Database&)> member_lock(std::optional<std::int64_t> member_id);
 
 // `book` runs inside the transaction and answers with the booked `order_id`.
 // Mobiles in the attached order are masked unless `show_mobile`.

@@ -136,9 +136,22 @@ core::Result<nlohmann::json> book(db::Database& tx, const http::Caller& caller, 
                        item.list_price, item.number, f.lines[i].total, f.lines[i].member_deduct,
                        f.lines[i].grade_discount, item.custom_price.has_value()});
   }
-  std::vector<std::int64_t> line_ids;
-  auto order_id = order::insert_order(tx, o, &line_ids);
+  // The member's row first, then the store's rows every sale takes (the day
+  // counter in the order's number, the products' stock), each held from
+  // here to the commit: the member is charged under the order's id before
+  // the order is written (server/LEDGERS.md, "Concurrent bookings").
+  auto order_id = order::reserve_order_id(tx);
   if (!order_id) return core::storage_failure(order_id.error());
+  o.id = *order_id;
+  core::MovementSource from{
+      .store_id = caller.store_id, .operator_id = caller.user_id, .order_id = *order_id, .at_ms = now_ms};
+  if (request.member_id)
+    if (auto charged = charge_member(tx, *request.member_id, f, deal, from); !charged)
+      return std::unexpected(charged.error());
+
+  std::vector<std::int64_t> line_ids;
+  if (auto written = order::insert_order(tx, o, &line_ids); !written)
+    return core::storage_failure(written.error());
   if (auto credited = book_commissions(tx, request, deal, f, line_ids,
                                        {.store_id = caller.store_id,
                                         .operator_id = caller.user_id,
@@ -146,12 +159,6 @@ core::Result<nlohmann::json> book(db::Database& tx, const http::Caller& caller, 
                                         .at_ms = now_ms});
       !credited)
     return std::unexpected(credited.error());
-
-  core::MovementSource from{
-      .store_id = caller.store_id, .operator_id = caller.user_id, .order_id = *order_id, .at_ms = now_ms};
-  if (request.member_id)
-    if (auto charged = charge_member(tx, *request.member_id, f, deal, from); !charged)
-      return std::unexpected(charged.error());
   if (auto stock = take_stock(tx, deal, from); !stock) return std::unexpected(stock.error());
 
   nlohmann::json result = deal_result_json(request, deal, f);
@@ -168,8 +175,7 @@ core::Result<nlohmann::json> commit_deal(db::Database& db, const http::Caller& c
   OnceKey once{.key = request.booking_key,
                .kind = "deal",
                .fingerprint = request.booking_key ? deal_fingerprint(request) : std::string(),
-               .isolation = db::Isolation::kRowLocks,
-               .member_id = request.member_id};
+               .isolation = db::Isolation::kRowLocks};
   return book_once(db, caller, once, now_ms, show_mobile,
                    [&](db::Database& tx) -> core::Result<nlohmann::json> {
                      // Priced again inside the transaction, on what is stored right now.

@@ -6,7 +6,6 @@
 #include "core/amount_bounds.h"
 #include "http/fields.h"
 #include "modules/booking/book_once.h"
-#include "modules/deal/book_once.h"
 #include "modules/member/member_ledger.h"
 #include "modules/order/order_record.h"
 #include "modules/order/order_refund.h"
@@ -67,14 +66,17 @@ core::Result<nlohmann::json> book(db::Database& tx, const http::Caller& caller, 
                      .original_price = p.integer("price"),
                      .number = r.number,
                      .total_price = 0});
-  auto order_id = order::insert_order(tx, o);
+  // The member's points before the order and its stock, in the order a
+  // sale takes those rows.
+  auto order_id = order::reserve_order_id(tx);
   if (!order_id) return core::storage_failure(order_id.error());
-
+  o.id = *order_id;
   core::MovementSource from{
       .store_id = caller.store_id, .operator_id = caller.user_id, .order_id = *order_id, .at_ms = now_ms};
   auto after = member::move_points(
       tx, r.member_id, {"exchange", -*needed, fmt::format("{} x{}", p.text("name"), r.number)}, from);
   if (!after) return std::unexpected(after.error());
+  if (auto written = order::insert_order(tx, o); !written) return core::storage_failure(written.error());
   // An exchange is not a sale: the sales count stays, only goods leave stock.
   if (auto stock =
           product::move_stock(tx, r.product_id, {kStockOut, type == kGoods ? -r.number : 0, ""}, 0, from);
@@ -139,8 +141,7 @@ core::Result<nlohmann::json> book_exchange(db::Database& db, const http::Caller&
                      .fingerprint = fingerprint(request),
                      .at_ms = now_ms,
                      // Row locks as a sale's commit takes them (server/LEDGERS.md).
-                     .isolation = db::Isolation::kRowLocks,
-                     .lock_first = member_lock(request.member_id)};
+                     .isolation = db::Isolation::kRowLocks};
   return booking::book_once(db, once, [&](db::Database& tx) -> core::Result<booking::Booked> {
     auto answer = book(tx, caller, request, now_ms);
     if (!answer) return std::unexpected(answer.error());

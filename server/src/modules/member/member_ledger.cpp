@@ -30,10 +30,6 @@ core::Result<std::optional<std::int64_t>> apply(db::Database& tx, const char* sq
 
 }  // namespace
 
-core::Result<void> lock_member(db::Database& tx, std::int64_t member_id) {
-  return core::stored(tx.lock_rows("SELECT id FROM members WHERE id = ?", {member_id}));
-}
-
 core::Result<std::int64_t> move_balance(db::Database& tx, std::int64_t member_id, const core::Movement& m,
                                         const core::MovementSource& from) {
   std::int64_t recharge = recharged_by(m);
@@ -100,12 +96,15 @@ core::Result<std::int64_t> order_points(db::Database& tx, std::int64_t member_id
 core::Result<void> move_consumption(db::Database& tx, std::int64_t member_id, const std::string& kind,
                                     std::int64_t amount, std::int64_t times,
                                     const core::MovementSource& from) {
-  auto now =
-      tx.query_one("SELECT total_consume_amount, total_consume_times FROM members WHERE id = ?", {member_id});
-  if (!now) return core::storage_failure(now.error());
-  if (!*now) return core::missing("会员不存在");
-  std::int64_t amount_after = std::max<std::int64_t>((*now)->integer("total_consume_amount") + amount, 0);
-  std::int64_t times_after = std::max<std::int64_t>((*now)->integer("total_consume_times") + times, 0);
+  // Read locked: the totals are written back as read plus this movement, and
+  // a second booking of the member must not read them in between.
+  auto rows = tx.query_locked("SELECT total_consume_amount, total_consume_times FROM members WHERE id = ?",
+                              {member_id});
+  if (!rows) return core::storage_failure(rows.error());
+  if (rows->empty()) return core::missing("会员不存在");
+  const db::Row& now = rows->front();
+  std::int64_t amount_after = std::max<std::int64_t>(now.integer("total_consume_amount") + amount, 0);
+  std::int64_t times_after = std::max<std::int64_t>(now.integer("total_consume_times") + times, 0);
   if (amount_after > core::kMaxMemberTotalFen) return core::refuse(core::kPointsFull);
   // A purchase stamps its time; a refund leaves the stamps as they were.
   db::Value stamp = times > 0 ? db::Value{from.at_ms} : db::Value{};
@@ -119,8 +118,8 @@ core::Result<void> move_consumption(db::Database& tx, std::int64_t member_id, co
       "INSERT INTO member_consume_logs (member_id, store_id, user_id, order_id, voucher_id, kind, amount, "
       "amount_after, times, times_after, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
       {member_id, from.store_id, db::nullable(from.operator_id), db::nullable(from.order_id),
-       db::nullable(from.voucher_id), kind, amount_after - (*now)->integer("total_consume_amount"),
-       amount_after, times_after - (*now)->integer("total_consume_times"), times_after, from.at_ms});
+       db::nullable(from.voucher_id), kind, amount_after - now.integer("total_consume_amount"), amount_after,
+       times_after - now.integer("total_consume_times"), times_after, from.at_ms});
   if (!logged) return core::storage_failure(logged.error());
   return {};
 }

@@ -17,12 +17,6 @@ inline constexpr const char* kPointsShort = "会员积分不足";
 // refunded top-up or stored-value card); it leaves the total recharged too.
 inline constexpr const char* kRefundRecharge = "refund_recharge";
 
-// Locks the member's row until the transaction ends: the first step of a
-// booking run with db::Isolation::kRowLocks, so everything it then reads of
-// the member (balance, points, totals) stays as read until it commits, and
-// a second booking of the same member waits for it.
-core::Result<void> lock_member(db::Database& tx, std::int64_t member_id);
-
 // Moves the balance by `m.amount` and answers the balance after. A take the
 // balance does not cover is refused with kBalanceShort. Money paid in
 // ('recharge', 'card_charge', 'manual_add') also counts into the total

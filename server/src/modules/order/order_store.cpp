@@ -29,13 +29,19 @@ std::expected<std::string, std::string> next_order_number(db::Database& tx, std:
 
 }  // namespace
 
+std::expected<std::int64_t, std::string> reserve_order_id(db::Database& tx) {
+  return tx.next_id("orders");
+}
+
 std::expected<std::int64_t, std::string> insert_order(db::Database& tx, const NewOrder& o,
                                                       std::vector<std::int64_t>* line_ids) {
+  auto reserved = o.id ? std::expected<std::int64_t, std::string>(*o.id) : reserve_order_id(tx);
+  if (!reserved) return std::unexpected(reserved.error());
   auto number = next_order_number(tx, o.store_id, o.created_at);
   if (!number) return std::unexpected(number.error());
   // The operator's name is copied so the order keeps it after staff changes.
   auto rows = tx.query(
-      "INSERT INTO orders (store_id, order_number, type, member_id, member_name, member_mobile, "
+      "INSERT INTO orders (id, store_id, order_number, type, member_id, member_name, member_mobile, "
       "member_avatar, "
       "operator_id, "
       "operator_name, remark, images, total_original_price, deduct_amount, grade_discount_price, "
@@ -43,11 +49,13 @@ std::expected<std::int64_t, std::string> insert_order(db::Database& tx, const Ne
       "card_deduct, integral_deduct, use_integral, balance, coupon_id, coupon_name, coupon_discount, "
       "pay_amount, "
       "payment_id, payment_name, created_at) "
-      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, (SELECT name FROM users WHERE id = ?), ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, (SELECT name FROM users WHERE id = ?), ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+      "?, "
       "?, "
       "?, ?, "
       "?, ?, ?, ?) RETURNING id",
-      {o.store_id,
+      {*reserved,
+       o.store_id,
        *number,
        std::int64_t{o.type},
        o.member_id ? db::Value{*o.member_id} : db::Value{},

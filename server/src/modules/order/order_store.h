@@ -43,6 +43,9 @@ struct NewOrderLine {
 };
 
 struct NewOrder {
+  // Taken beforehand (reserve_order_id) when movements naming the order are
+  // booked before it; else taken as it is written.
+  std::optional<std::int64_t> id;
   std::int64_t store_id = 0;
   int type = kTypeNormal;
   std::optional<std::int64_t> member_id;
@@ -60,6 +63,11 @@ struct NewOrder {
   std::int64_t created_at = 0;
   std::vector<NewOrderLine> lines;
 };
+
+// The id of an order about to be booked. A booking books its movements
+// under it first and writes the order last, so the store's day counter (its
+// number) is held for the shortest time.
+std::expected<std::int64_t, std::string> reserve_order_id(db::Database& tx);
 
 // Answers the new order's id; its number is the day and the order's place in
 // that day at the store (yyMMdd + at least four digits). `line_ids`, when
