@@ -15,7 +15,13 @@ let hooks: PlainSignInHooks & { signedIn: ReturnType<typeof vi.fn>; switchTo: Re
 
 function start(at = '/login') {
   window.history.replaceState(null, '', at);
-  document.body.innerHTML = `<div id="app">${markup}</div>`;
+  // Only the page's own root is replaced: the toasts' containers in the body
+  // belong to the shared clean-up after each test.
+  document.querySelector('#app')?.remove();
+  const app = document.createElement('div');
+  app.id = 'app';
+  app.innerHTML = markup;
+  document.body.append(app);
   const root = document.querySelector<HTMLElement>('.first-paint')!;
   hooks = { signedIn: vi.fn(async () => {}), switchTo: vi.fn(), ready: Promise.resolve() };
   startPlainSignIn(root, hooks);
@@ -37,7 +43,7 @@ const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
 beforeEach(() => localStorage.clear());
 afterEach(() => {
   vi.unstubAllGlobals();
-  document.body.innerHTML = '';
+  document.querySelector('#app')?.remove();
 });
 
 describe('the address of a signed-out start', () => {
