@@ -141,8 +141,10 @@ bool bench_setup(const bench::Setup& setup, const std::filesystem::path& place, 
   }
 
   // Commits: goods that never run out, services, a member paying cash who
-  // earns points, each booking with its own key.
+  // earns points, each booking with its own key. No balance: priced on a
+  // balance another client has just spent, a sale would be refused.
   if (!db.query("UPDATE products SET stock = 1000000000 WHERE store_id = ?", {store})) return false;
+  if (!db.query("UPDATE members SET balance = 0")) return false;
   nlohmann::json cart = nlohmann::json::parse(body);
   cart["submit"] = true;
   cart["products"] = {lines[0], lines[3], lines[6]};
