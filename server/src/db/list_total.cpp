@@ -19,14 +19,10 @@ std::expected<ListTotal, std::string> bounded_total(Database& db, const std::str
   return ListTotal{std::min(n, kCountBound), n > kCountBound};
 }
 
-std::expected<Rows, std::string> bounded_rows(Database& db, const std::string& select_sql, Params params) {
-  params.emplace_back(kCountBound + 1);
+std::expected<Rows, std::string> rows_if_few(Database& db, const std::string& select_sql, Params params,
+                                             std::int64_t few) {
+  params.emplace_back(few + 1);
   return db.query(select_sql + " LIMIT ?", params);
-}
-
-ListTotal total_of(const Rows& rows) {
-  auto n = static_cast<std::int64_t>(rows.size());
-  return ListTotal{std::min(n, kCountBound), n > kCountBound};
 }
 
 std::expected<ListTotal, std::string> newest_rows_total(Database& db, std::string_view table,

@@ -27,13 +27,11 @@ std::expected<ListTotal, std::string> maintained_total(Database& db, std::string
 std::expected<ListTotal, std::string> bounded_total(Database& db, const std::string& select_sql,
                                                     Params params);
 
-// The rows `select_sql` answers, read up to one past the bound: a search
-// that has at most the bound of matches is counted and paged from them
-// with one pass over its index, where a count and a page would make two.
-std::expected<Rows, std::string> bounded_rows(Database& db, const std::string& select_sql, Params params);
-
-// The total of rows bounded_rows read.
-ListTotal total_of(const Rows& rows);
+// The rows `select_sql` answers, read up to one past `few`: a search with
+// at most `few` matches is counted and paged from them with one pass over
+// its index, where a count and a page would make two.
+std::expected<Rows, std::string> rows_if_few(Database& db, const std::string& select_sql, Params params,
+                                             std::int64_t few);
 
 // For a search no index serves: the rows among the newest `kCountBound` of
 // `newest_sql` (a SELECT of `table`'s rows, newest first, with `params`)

@@ -24,6 +24,9 @@ std::optional<std::int64_t> range_end_ms(std::string_view text) {
   return *ms + (text.size() == 10 ? -1 : 999);
 }
 
+// Up to this many matches of a trigram search are read in one pass.
+constexpr std::int64_t kFewMatches = 2000;
+
 // The ids of the page among `found` (each with its id, and its deletion
 // time in the trash), in the list's order: newest first, or last deleted
 // first in the trash.
@@ -108,17 +111,21 @@ http::ApiResult member_list(modules::Services& services, http::RequestContext& c
     params = gram_ids->params;
   }
   std::string order = trashed ? "deleted_at DESC, id DESC" : "id DESC";
-  db::ListTotal total;
+  std::optional<db::ListTotal> total;
   std::optional<db::Params> page_ids;  // the page, when cut from the matches read
   if (match && db::served_by_trigrams(words)) {
-    // A trigram search reads its matches once. Up to the bound they give the
-    // count and the page; on PostgreSQL this also keeps a rare word off a
-    // kept plan that would walk the brand newest first to fill a page.
-    auto found = db::bounded_rows(services.db, ids, params);
+    // A trigram search with a few matches reads them once, for the count
+    // and the page; on PostgreSQL this also keeps a rare word off a kept
+    // plan that would walk the brand newest first to fill a page. A broad
+    // one is counted to the bound, its page read newest first.
+    auto found = db::rows_if_few(services.db, ids, params, kFewMatches);
     if (!found) return http::internal_error(found.error());
-    total = db::total_of(*found);
-    if (!total.more) page_ids = page_of(*found, trashed, paging);
-  } else {
+    if (std::ssize(*found) <= kFewMatches) {
+      total = db::ListTotal{std::ssize(*found), false};
+      page_ids = page_of(*found, trashed, paging);
+    }
+  }
+  if (!total) {
     auto counted = words.empty() && no_other_condition
                        ? db::maintained_total(services.db, "members", ctx.caller().brand_id)
                        : db::bounded_total(services.db, ids, params);
@@ -147,8 +154,8 @@ http::ApiResult member_list(modules::Services& services, http::RequestContext& c
   nlohmann::json list = nlohmann::json::array();
   for (const db::Row& row : *rows) list.push_back(member_json(row, show_mobile));
   return nlohmann::json{{"list", std::move(list)},
-                        {"total", total.total},
-                        {"total_more", total.more},
+                        {"total", total->total},
+                        {"total_more", total->more},
                         {"page", paging.page},
                         {"pageSize", paging.size}};
 }
