@@ -324,19 +324,29 @@ TEST_F(OrderTest, ListSearchesAndDateRangesFindTheRightOrdersNewestFirst) {
   }
 }
 
-TEST_F(OrderTest, ShortDigitSearchesCountAmongTheNewestOrdersAndStillFindOlderOnes) {
-  std::int64_t old = add_order(store_id, "OLD-1", "", "13977770000", "2026-03-01 10:00:00");
+TEST_F(OrderTest, ShortDigitSearchesCountAmongTheNewestOrdersAndPageOnToOlderOnes) {
+  // Twelve older orders holding "77", the newest first in the list.
+  std::vector<std::int64_t> old;
+  for (int i = 0; i < 12; ++i)
+    old.insert(old.begin(), add_order(store_id, fmt::format("OLD-{}", i), "", "13977770000",
+                                      fmt::format("2026-03-01 10:{:02d}:00", i)));
   // More newer orders than the counting bound, none holding "77".
   db.exec(fmt::format(
       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < {}) "
       "INSERT INTO orders (store_id, type, order_number, member_name, member_mobile, total_original_price, "
       "pay_amount, created_at) SELECT {}, 1, 'N' || i, '', '', 0, 0, {} + i FROM n",
       db::kCountBound, store_id, std::int64_t{1'800'000'000'000}));
-  Envelope rare = list({{"searchType", "mobile"}, {"words", "77"}}, token);
-  ASSERT_EQ(rare.code, 0) << rare.msg;
-  EXPECT_EQ(ids(rare), std::vector<std::int64_t>{old});
-  EXPECT_EQ(rare.data["total"], 0);
-  EXPECT_EQ(rare.data["total_more"], true);
+  // The pager leads on while pages are full and stops at the short one.
+  Envelope first = list({{"searchType", "mobile"}, {"words", "77"}}, token);
+  ASSERT_EQ(first.code, 0) << first.msg;
+  EXPECT_EQ(ids(first), std::vector<std::int64_t>(old.begin(), old.begin() + 10));
+  EXPECT_EQ(first.data["total"], 11);
+  EXPECT_EQ(first.data["total_more"], true);
+  Envelope second = list({{"searchType", "mobile"}, {"words", "77"}, {"page", 2}}, token);
+  ASSERT_EQ(second.code, 0) << second.msg;
+  EXPECT_EQ(ids(second), std::vector<std::int64_t>(old.begin() + 10, old.end()));
+  EXPECT_EQ(second.data["total"], 12);
+  EXPECT_EQ(second.data["total_more"], false);
 }
 
 TEST_F(OrderTest, ListRowsHaveTheListShapeAndPagesAreBounded) {

@@ -164,6 +164,16 @@ http::ApiResult order_list(db::Database& db, http::RequestContext& ctx) {
           where + kNewestFirst + " LIMIT ? OFFSET ?",
       params);
   if (!rows) return http::internal_error(rows.error());
+  // Counted among the newest orders only, the total must still reach the
+  // page the scan found, so the pager leads to every match: a short page
+  // is the last one, a full one has more after it.
+  if (scan && !matched && total->more && !rows->empty()) {
+    auto found = static_cast<std::int64_t>(rows->size());
+    if (found < paging.size)
+      *total = {paging.offset() + found, false};
+    else
+      total->total = std::max(total->total, paging.offset() + found + 1);
+  }
   auto lines = lines_of(db, *rows);
   if (!lines) return http::internal_error(lines.error());
 
